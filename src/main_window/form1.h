@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/alarm_source.h"
+#include "platform/error_mode.h"
+#include "platform/forms.h"
+#include "platform/services.h"
+
+namespace otboy {
+
+// What the main window's alarm option and picture button open; the window
+// switching supplies it.
+class MediaWindowSwitching {
+ public:
+  virtual ~MediaWindowSwitching() = default;
+  virtual void alarmOptionClicked() = 0;   // Click of Check3
+  virtual void pictureButtonClicked() = 0; // Click of Command1
+};
+
+// The main window: the alarm time, the three options, arming and the check.
+class Form1 : public Form {
+ public:
+  static inline const char* const kCaption = "Exit   Internet>Windows";
+  static inline const char* const kArmedCaption = "Установленно на";
+  static inline const char* const kDisconnectedText = "Отключенно";
+  static inline const char* const kTimePattern = "hh:mm";
+  static constexpr int kTimerIntervalMs = 15000;
+  static constexpr int kAlarmPasses = 10;
+  static constexpr int16_t kBeepFrequency = 1000;
+  static constexpr int32_t kBeepDurationMs = 5000;
+
+  Form1(FormRuntime& runtime, Services& services, AlarmSource& alarmSource,
+        MediaWindowSwitching* switching);
+
+  static toolkit::WindowDesign design();
+
+  void Load() override;
+
+  toolkit::TextBox& Text1() { return window().textBox("Text1"); }
+  toolkit::CheckBox& Check1() { return window().checkBox("Check1"); }
+  toolkit::CheckBox& Check2() { return window().checkBox("Check2"); }
+  toolkit::CheckBox& Check3() { return window().checkBox("Check3"); }
+  toolkit::PushButton& Command1() { return window().pushButton("Command1"); }
+  toolkit::PushButton& Command2() { return window().pushButton("Command2"); }
+  toolkit::Timer& Timer1() { return window().timer("Timer1"); }
+
+  // Window-level variables.
+  int32_t ReturnCode = 0;
+  std::string DisconnectEntryName;
+  std::optional<int16_t> BeepFrequency;
+
+  void Command2_Click();
+  void Timer1_Timer();
+
+ private:
+  void soundAlarm(ErrorMode& mode);
+  void HangUp();
+  void RequestShutdown(ErrorMode& mode, std::vector<RunTimeError>& deferred);
+
+  FormRuntime& runtime_;
+  Services& services_;
+  AlarmSource& alarmSource_;
+  MediaWindowSwitching* switching_;
+};
+
+}  // namespace otboy

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/dialup.h"
+#include "platform/locale_codec.h"
+#include "platform/media_commands.h"
+#include "platform/path_joining.h"
+#include "platform/shutdown.h"
+#include "platform/tone.h"
+
+namespace otboy {
+
+// The outside services the windows' logic calls; the program hands in the real
+// backends, tests hand in doubles.
+struct Services {
+  MediaCommandService& media;
+  ToneService& tone;
+  DialUpService& dialUp;
+  ExitWindowsService& exitWindows;
+  ManagementMonikers& management;
+  PathJoinerFactory& pathJoiners;
+  Clock& clock;
+  LocaleCodec& codec;
+};
+
+}  // namespace otboy
