@@ -1,0 +1,33 @@
+#include "platform/linux/linux_services.h"
+
+#include "platform/linux/gst_media_commands.h"
+#include "platform/linux/sound_tone.h"
+#include "platform/linux/system_bus_services.h"
+
+namespace otboy::linux_backend {
+
+namespace {
+
+class AllLinuxServices : public LinuxServices {
+ public:
+  Services services() override {
+    return Services{*media_, *tone_, *dialUp_, *exitWindows_, *management_, *paths_, *clock_,
+                    *codec_};
+  }
+
+ private:
+  std::unique_ptr<MediaCommandService> media_ = makeGstMediaCommands();
+  std::unique_ptr<ToneService> tone_ = makeSoundServerTone();
+  std::unique_ptr<DialUpService> dialUp_ = makeNetworkManagerDialUp();
+  std::unique_ptr<ExitWindowsService> exitWindows_ = makeLogindExitWindows();
+  std::unique_ptr<ManagementMonikers> management_ = makeManagementMonikers();
+  std::unique_ptr<PathJoinerFactory> paths_ = makePathJoiners();
+  std::unique_ptr<Clock> clock_ = makeSystemClock();
+  std::unique_ptr<LocaleCodec> codec_ = makeLocaleCodec();
+};
+
+}  // namespace
+
+std::unique_ptr<LinuxServices> makeLinuxServices() { return std::make_unique<AllLinuxServices>(); }
+
+}  // namespace otboy::linux_backend

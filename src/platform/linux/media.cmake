@@ -1,0 +1,2 @@
+add_library(otboy_linux_media STATIC ${CMAKE_CURRENT_LIST_DIR}/placeholder_media.cpp)
+target_link_libraries(otboy_linux_media PUBLIC otboy_platform)

@@ -1,0 +1,2 @@
+add_library(otboy_linux_system_bus STATIC ${CMAKE_CURRENT_LIST_DIR}/placeholder_system_bus.cpp)
+target_link_libraries(otboy_linux_system_bus PUBLIC otboy_platform)

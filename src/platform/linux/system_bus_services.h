@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/clock.h"
+#include "platform/dialup.h"
+#include "platform/locale_codec.h"
+#include "platform/path_joining.h"
+#include "platform/shutdown.h"
+
+namespace otboy::linux_backend {
+
+// Dial-up networking over NetworkManager on the system bus.
+std::unique_ptr<DialUpService> makeNetworkManagerDialUp();
+// ExitWindowsEx over logind's PowerOff.
+std::unique_ptr<ExitWindowsService> makeLogindExitWindows();
+// The management-instrumentation route, whose Win32Shutdown asks systemd's manager.
+std::unique_ptr<ManagementMonikers> makeManagementMonikers();
+std::unique_ptr<PathJoinerFactory> makePathJoiners();
+std::unique_ptr<Clock> makeSystemClock();
+std::unique_ptr<LocaleCodec> makeLocaleCodec();
+
+}  // namespace otboy::linux_backend
