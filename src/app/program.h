@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/alarm_source.h"
+#include "main_window/form1.h"
+#include "media_window/formnew.h"
+#include "media_window/window_switching.h"
+#include "platform/forms.h"
+#include "platform/services.h"
+#include "platform/toolkit.h"
+
+namespace otboy {
+
+// The program's two windows, the shared alarm slot and their wiring.
+class Program {
+ public:
+  Program(toolkit::Toolkit& toolkit, Services& services);
+
+  // Loads and shows the main window (its Load centres it).
+  void start();
+  // start(), then the event loop until no window is loaded; the exit code.
+  int run();
+
+  FormRuntime& runtime() { return runtime_; }
+  FormHolder<Form1>& form1() { return form1_; }
+  FormHolder<Formnew>& formnew() { return formnew_; }
+  AlarmSource& alarmSource() { return alarmSource_; }
+
+ private:
+  Services& services_;
+  FormRuntime runtime_;
+  AlarmSource alarmSource_;
+  FormHolder<Form1> form1_;
+  FormHolder<Formnew> formnew_;
+  WindowSwitching switching_;
+};
+
+}  // namespace otboy

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/forms.h"
+#include "platform/services.h"
+
+namespace otboy {
+
+// What the media window hands over to the window switching.
+class MediaWindowEvents {
+ public:
+  virtual ~MediaWindowEvents() = default;
+  virtual void copiClicked() = 0;        // Click of Command4
+  virtual void mediaWindowUnloaded() = 0; // Unload of Formnew
+};
+
+// The media window: browse for a media file, play, pause and stop it.
+class Formnew : public Form {
+ public:
+  static inline const char* const kCaption = "Avi \\ MP3";
+  static inline const char* const kFilePattern = "*.AVI;*.MP3;*.WAV;*.mid;*.wma";
+
+  Formnew(FormRuntime& runtime, Services& services, MediaWindowEvents& events);
+
+  static toolkit::WindowDesign design();
+
+  void Load() override;
+  void Unload() override;
+
+  toolkit::DriveList& Drive1() { return window().driveList("Drive1"); }
+  toolkit::DirList& Dir1() { return window().dirList("Dir1"); }
+  toolkit::FileList& File1() { return window().fileList("File1"); }
+  toolkit::TextBox& Text1() { return window().textBox("Text1"); }
+  toolkit::PushButton& Command1() { return window().pushButton("Command1"); }  // PLAY
+  toolkit::PushButton& Command2() { return window().pushButton("Command2"); }  // STOP
+  toolkit::PushButton& Command3() { return window().pushButton("Command3"); }  // PAUSE
+  toolkit::PushButton& Command4() { return window().pushButton("Command4"); }  // COPI
+
+  // The last play command as PLAY read it back from Text1.
+  std::optional<std::string> PlayCommand;
+
+  void Drive1_Change();
+  void Dir1_Change();
+  void File1_Click();
+  void Command1_Click();
+  void Command2_Click();
+  void Command3_Click();
+
+ private:
+  std::string commandFor(const char* verb);
+  void send(const std::string& command);
+
+  FormRuntime& runtime_;
+  Services& services_;
+  MediaWindowEvents& events_;
+};
+
+// A media command: the verb, one blank and the full path, nothing else.
+std::string mediaCommand(const std::string& verb, const std::string& fullPath);
+
+}  // namespace otboy
