@@ -1,0 +1,142 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "doubles/call_log.h"
+#include "platform/services.h"
+
+namespace otboy::testing {
+
+// Each double records its calls with their exact arguments into one shared log,
+// so tests see the order across services. `unbound` makes a function fail as
+// one whose library or entry point cannot be found.
+
+class FakeMedia : public MediaCommandService {
+ public:
+  explicit FakeMedia(CallLog& log) : log_(log) {}
+  int32_t mciExecute(const std::string& localeCommand) override;
+  std::vector<std::string> commands;  // the bytes as they arrived
+  int32_t result = 0;
+  bool unbound = false;
+
+ private:
+  CallLog& log_;
+};
+
+class FakeTone : public ToneService {
+ public:
+  explicit FakeTone(CallLog& log) : log_(log) {}
+  int32_t Beep(int32_t frequencyHz, int32_t durationMs) override;
+  int32_t result = 1;
+  bool unbound = false;
+  std::function<void()> whilePlaying;  // runs inside the call, as if the user acted meanwhile
+
+ private:
+  CallLog& log_;
+};
+
+// One scripted active connection: the raw record bytes the service writes.
+struct ScriptedConnection {
+  uint32_t handle = 0;
+  std::vector<uint8_t> entryName;  // written from offset 8; the rest of the field stays zero
+  static ScriptedConnection named(uint32_t handle, const std::string& name);
+  static ScriptedConnection raw(uint32_t handle, std::vector<uint8_t> entryNameBytes);
+};
+
+class FakeDialUp : public DialUpService {
+ public:
+  explicit FakeDialUp(CallLog& log) : log_(log) {}
+  int32_t RasEnumConnectionsA(RASCONN* connections, int32_t* bufferSize, int32_t* count) override;
+  int32_t RasHangUpA(uint32_t hrasconn) override;
+
+  std::vector<ScriptedConnection> connections;
+  int32_t enumResult = 0;
+  std::optional<int32_t> reportedCount;  // a count other than the records written
+  std::deque<int32_t> hangUpResults;     // taken one per call; 0 when empty
+  bool enumUnbound = false;
+  bool hangUpUnbound = false;
+  // What the caller handed in at the last enumeration.
+  uint32_t seenDwSize = 0;
+  int32_t seenBufferSize = 0;
+  int32_t seenCount = -1;
+
+ private:
+  CallLog& log_;
+};
+
+class FakeExitWindows : public ExitWindowsService {
+ public:
+  explicit FakeExitWindows(CallLog& log) : log_(log) {}
+  int32_t ExitWindowsEx(uint32_t flags, uint32_t reserved) override;
+  int32_t result = 1;
+  bool unbound = false;
+
+ private:
+  CallLog& log_;
+};
+
+class FakeManagement : public ManagementMonikers {
+ public:
+  explicit FakeManagement(CallLog& log) : log_(log) {}
+  std::shared_ptr<ManagementService> bindMoniker(const std::string& moniker) override;
+
+  bool monikerFails = false;
+  bool queryFails = false;
+  int elements = 1;
+  std::set<int> failingShutdowns;           // element indices whose Win32Shutdown fails
+  std::optional<int> enumerationFailsAt;    // fetching this element fails
+
+ private:
+  CallLog& log_;
+};
+
+class FakePathJoiners : public PathJoinerFactory {
+ public:
+  explicit FakePathJoiners(CallLog& log) : log_(log) {}
+  std::unique_ptr<PathJoiner> create() override;
+  int created = 0;
+  bool createFails = false;
+
+ private:
+  CallLog& log_;
+};
+
+class FakeClock : public Clock {
+ public:
+  TimeOfDay now() override { return time; }
+  TimeOfDay time{3, 45, 0};
+};
+
+// Encodes as Windows-1251 would for Cyrillic, so tests see that exactly one
+// conversion happens before each system call. ASCII stays as it is.
+class FakeCodec : public LocaleCodec {
+ public:
+  std::string toLocal8Bit(const std::string& text) override;
+  std::string byteToCharacter(uint8_t byte) override;
+};
+
+// All doubles together, handed to the logic as its services.
+struct FakeServices {
+  CallLog log;
+  FakeMedia media{log};
+  FakeTone tone{log};
+  FakeDialUp dialUp{log};
+  FakeExitWindows exitWindows{log};
+  FakeManagement management{log};
+  FakePathJoiners pathJoiners{log};
+  FakeClock clock;
+  FakeCodec codec;
+  Services services{media, tone, dialUp, exitWindows, management, pathJoiners, clock, codec};
+};
+
+// What FakeCodec makes of a UTF-8 text.
+std::string cp1251(const std::string& utf8);
+
+}  // namespace otboy::testing

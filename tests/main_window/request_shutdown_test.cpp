@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "doubles/program_rig.h"
+
+namespace otboy {
+namespace {
+
+using testing::ProgramRig;
+
+const std::string kMoniker = "bindMoniker winmgmts:{impersonationLevel=impersonate,(Shutdown)}//./root/cimv2";
+const std::string kQuery = "ExecQuery SELECT * FROM Win32_OperatingSystem WHERE Primary=true";
+
+struct ShutdownCase {
+  std::string name;
+  std::function<void(testing::FakeServices&)> setUp;
+  std::vector<std::string> calls;
+};
+
+void PrintTo(const ShutdownCase& c, std::ostream* out) { *out << c.name; }
+
+class ShutdownRoutes : public ::testing::TestWithParam<ShutdownCase> {};
+
+// Every failure of the second route is skipped; the request always returns to
+// the tick, which switches the timer off, and nothing is shown.
+TEST_P(ShutdownRoutes, BothRoutesAreTriedAndFailuresAreSkipped) {
+  const ShutdownCase& c = GetParam();
+  ProgramRig rig;
+  c.setUp(rig.fakes);
+  rig.main().checkBox("Check2").userClick();
+  rig.arm("03:45");
+
+  rig.tick();
+
+  EXPECT_EQ(rig.fakes.log.calls, c.calls);
+  EXPECT_FALSE(rig.main().timer("Timer1").enabled());
+  EXPECT_TRUE(rig.toolkit.messages.empty());
+  EXPECT_FALSE(rig.toolkit.quitCode.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShutdownRoutes,
+    ::testing::Values(
+        ShutdownCase{"accepted", [](auto&) {},
+                     {"ExitWindowsEx 1 0", kMoniker, kQuery, "Win32Shutdown 0 1"}},
+        ShutdownCase{"exit refused",
+                     [](auto& f) { f.exitWindows.result = 0; },
+                     {"ExitWindowsEx 1 0", kMoniker, kQuery, "Win32Shutdown 0 1"}},
+        ShutdownCase{"moniker cannot be bound",
+                     [](auto& f) { f.management.monikerFails = true; },
+                     {"ExitWindowsEx 1 0", kMoniker}},
+        ShutdownCase{"query fails",
+                     [](auto& f) { f.management.queryFails = true; },
+                     {"ExitWindowsEx 1 0", kMoniker, kQuery}},
+        ShutdownCase{"no element",
+                     [](auto& f) { f.management.elements = 0; },
+                     {"ExitWindowsEx 1 0", kMoniker, kQuery}},
+        ShutdownCase{"three elements, the second fails",
+                     [](auto& f) {
+                       f.management.elements = 3;
+                       f.management.failingShutdowns = {1};
+                     },
+                     {"ExitWindowsEx 1 0", kMoniker, kQuery, "Win32Shutdown 0 1",
+                      "Win32Shutdown 1 1", "Win32Shutdown 2 1"}},
+        ShutdownCase{"enumeration fails at the second element",
+                     [](auto& f) {
+                       f.management.elements = 3;
+                       f.management.enumerationFailsAt = 1;
+                     },
+                     {"ExitWindowsEx 1 0", kMoniker, kQuery, "Win32Shutdown 0 1",
+                      "enumeration fails"}}),
+    [](const auto& param) {
+      std::string name;
+      for (char c : param.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
+}  // namespace
+}  // namespace otboy

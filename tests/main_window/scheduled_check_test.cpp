@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include "doubles/program_rig.h"
+
+namespace otboy {
+namespace {
+
+using testing::cp1251;
+using testing::ProgramRig;
+
+const std::string kAlarm = "play /home/ира/Музыка/Утро 1.WAV";
+const std::string kMoniker = "bindMoniker winmgmts:{impersonationLevel=impersonate,(Shutdown)}//./root/cimv2";
+const std::string kQuery = "ExecQuery SELECT * FROM Win32_OperatingSystem WHERE Primary=true";
+
+void setOptions(ProgramRig& rig, bool hangUp, bool shutdown, bool alarm) {
+  if (hangUp) rig.main().checkBox("Check1").userClick();
+  if (shutdown) rig.main().checkBox("Check2").userClick();
+  if (alarm) {
+    // Ticking it opens the media window; closing that brings the main window back.
+    rig.main().checkBox("Check3").userClick();
+    rig.media().userClose();
+  }
+}
+
+bool matched(ProgramRig& rig) {
+  return !rig.main().timer("Timer1").enabled() &&
+         rig.main().windowState() == toolkit::WindowState::Normal;
+}
+
+struct MatchCase {
+  TimeOfDay clock;
+  std::string text;
+  bool matches;
+};
+
+void PrintTo(const MatchCase& c, std::ostream* out) {
+  *out << c.clock.hour << ":" << c.clock.minute << ":" << c.clock.second << " vs \"" << c.text
+       << '"';
+}
+
+class TimeMatching : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(TimeMatching, OnlyTheExactFiveCharacterTimeMatches) {
+  const MatchCase c = GetParam();
+  ProgramRig rig;
+  rig.fakes.clock.time = c.clock;
+  rig.arm(c.text);
+
+  EXPECT_TRUE(rig.tick());
+
+  EXPECT_EQ(matched(rig), c.matches);
+  if (!c.matches) {
+    EXPECT_EQ(rig.main().windowState(), toolkit::WindowState::Minimized);
+    EXPECT_TRUE(rig.main().timer("Timer1").enabled());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TimeMatching,
+    ::testing::Values(MatchCase{{3, 45, 0}, "03:45", true}, MatchCase{{3, 45, 59}, "03:45", true},
+                      MatchCase{{0, 0, 10}, "00:00", true}, MatchCase{{23, 59, 30}, "23:59", true},
+                      MatchCase{{15, 5, 0}, "15:05", true}, MatchCase{{3, 45, 0}, "3:45", false},
+                      MatchCase{{3, 45, 0}, " 03:45", false}, MatchCase{{3, 45, 0}, "03:45 ", false},
+                      MatchCase{{3, 45, 0}, "03.45", false}, MatchCase{{3, 45, 0}, ":", false},
+                      MatchCase{{3, 45, 0}, "", false}, MatchCase{{3, 44, 59}, "03:45", false},
+                      MatchCase{{0, 0, 0}, "24:00", false}, MatchCase{{3, 45, 0}, "03:60", false},
+                      MatchCase{{15, 5, 0}, "03:05", false}));
+
+TEST(ScheduledCheck, ANonMatchingTickDoesNothingAndTheNextOneReadsTheFieldAfresh) {
+  ProgramRig rig;
+  setOptions(rig, true, true, true);
+  rig.fakes.clock.time = {3, 45, 0};
+  rig.arm("03:46");
+
+  rig.tick();
+  EXPECT_TRUE(rig.fakes.log.calls.empty());
+  EXPECT_EQ(rig.main().caption(), "Установленно на 03:46");
+
+  rig.main().textBox("Text1").userType("03:45");  // changed after arming
+  rig.tick();
+  EXPECT_TRUE(matched(rig));
+  EXPECT_FALSE(rig.fakes.log.calls.empty());
+}
+
+// The order of the actions over every combination of the three options.
+class OptionCombinations : public ::testing::TestWithParam<int> {};
+
+TEST_P(OptionCombinations, ChosenActionsRunInTheirFixedOrderThenTheTimerStops) {
+  const bool hangUp = GetParam() & 1, shutdown = GetParam() & 2, alarm = GetParam() & 4;
+  ProgramRig rig;
+  rig.program.alarmSource().assign(kAlarm);
+  rig.fakes.dialUp.connections = {testing::ScriptedConnection::named(7, "Билайн")};
+  setOptions(rig, hangUp, shutdown, alarm);
+  rig.arm("03:45");
+
+  rig.tick();
+
+  std::vector<std::string> expected;
+  if (alarm) {
+    for (int pass = 0; pass < 10; ++pass) expected.push_back("mciExecute " + cp1251(kAlarm));
+    expected.push_back("Beep 1000 5000");
+  }
+  if (hangUp) {
+    expected.push_back("RasEnumConnectionsA 105472");
+    expected.push_back("RasHangUpA 7");
+  }
+  if (shutdown) {
+    expected.insert(expected.end(), {"ExitWindowsEx 1 0", kMoniker, kQuery, "Win32Shutdown 0 1"});
+  }
+  EXPECT_EQ(rig.fakes.log.calls, expected);
+  EXPECT_TRUE(matched(rig));
+  EXPECT_EQ(rig.main().textBox("Text1").text(), hangUp ? "Отключенно" : "03:45");
+  EXPECT_EQ(rig.main().caption(), "Установленно на 03:45");
+  EXPECT_TRUE(rig.toolkit.messages.empty());
+  if (alarm) {
+    EXPECT_EQ(rig.form1().BeepFrequency, 1000);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllEight, OptionCombinations, ::testing::Range(0, 8));
+
+TEST(ScheduledCheck, TheTenMediaCommandsAreTheAlarmTextInTheLocaleEncoding) {
+  ProgramRig rig;
+  rig.program.alarmSource().assign(kAlarm);
+  setOptions(rig, false, false, true);
+  rig.arm("03:45");
+  rig.tick();
+
+  ASSERT_EQ(rig.fakes.media.commands.size(), 10u);
+  const std::string bytes =
+      "play /home/\xE8\xF0\xE0/\xCC\xF3\xE7\xFB\xEA\xE0/\xD3\xF2\xF0\xEE 1.WAV";
+  for (const std::string& command : rig.fakes.media.commands) EXPECT_EQ(command, bytes);
+}
+
+TEST(ScheduledCheck, AnEmptyAlarmSlotSendsTheEmptyTextTenTimesThenTheTone) {
+  ProgramRig rig;
+  setOptions(rig, false, false, true);
+  rig.arm("03:45");
+  rig.tick();
+
+  std::vector<std::string> expected(10, "mciExecute ");
+  expected.push_back("Beep 1000 5000");
+  EXPECT_EQ(rig.fakes.log.calls, expected);
+}
+
+TEST(ScheduledCheck, ActionsRunOncePerArmingAndTheStatusTextNeverMatchesAgain) {
+  ProgramRig rig;
+  setOptions(rig, true, false, false);
+  rig.arm("03:45");
+  rig.tick();
+  const size_t callsAfterMatch = rig.fakes.log.calls.size();
+
+  EXPECT_FALSE(rig.tick()) << "the timer is off for the rest of the minute";
+  rig.arm(rig.main().textBox("Text1").text());  // arming "Отключенно" again
+  rig.tick();
+  EXPECT_EQ(rig.fakes.log.calls.size(), callsAfterMatch);
+  EXPECT_TRUE(rig.main().timer("Timer1").enabled());
+}
+
+TEST(ScheduledCheck, EachOptionIsReadAtItsOwnStep) {
+  ProgramRig rig;
+  setOptions(rig, false, false, true);
+  // The user ticks the shutdown while the tone sounds.
+  rig.fakes.tone.whilePlaying = [&] { rig.main().checkBox("Check2").userClick(); };
+  rig.arm("03:45");
+  rig.tick();
+  EXPECT_EQ(rig.fakes.log.starting("ExitWindowsEx").size(), 1u);
+}
+
+TEST(ScheduledCheck, AMatchWithNoOptionRestoresTheWindowAndStopsTheTimerOnly) {
+  ProgramRig rig;
+  rig.arm("03:45");
+  rig.tick();
+  EXPECT_TRUE(matched(rig));
+  EXPECT_TRUE(rig.fakes.log.calls.empty());
+  EXPECT_TRUE(rig.main().visible());
+}
+
+TEST(ScheduledCheck, ArmedTimerKeepsTickingWhileTheMainWindowIsHidden) {
+  ProgramRig rig;
+  rig.arm("03:45");
+  rig.main().setVisible(false);
+  EXPECT_TRUE(rig.tick());
+  EXPECT_TRUE(matched(rig));
+}
+
+// Services that cannot be bound: later actions still run.
+TEST(ScheduledCheckFailures, MediaAndToneThatCannotBeBoundAreSkippedSilently) {
+  ProgramRig rig;
+  rig.fakes.media.unbound = true;
+  rig.fakes.tone.unbound = true;
+  setOptions(rig, true, true, true);
+  rig.arm("03:45");
+  rig.tick();
+
+  EXPECT_EQ(rig.fakes.log.calls.front(), "RasEnumConnectionsA 105472");
+  EXPECT_EQ(rig.fakes.log.starting("Win32Shutdown").size(), 1u);
+  EXPECT_EQ(rig.main().textBox("Text1").text(), "Отключенно");
+  EXPECT_TRUE(matched(rig));
+  EXPECT_TRUE(rig.toolkit.messages.empty());
+  EXPECT_FALSE(rig.toolkit.quitCode.has_value());
+}
+
+TEST(ScheduledCheckFailures, AFailedHangUpStopsNothingAndIsShownAfterTheShutdownRequest) {
+  for (const bool alarm : {false, true}) {
+    ProgramRig rig;
+    rig.fakes.dialUp.enumUnbound = true;
+    setOptions(rig, true, true, alarm);
+    rig.arm("03:45");
+    rig.tick();
+
+    EXPECT_EQ(rig.fakes.log.starting("ExitWindowsEx").size(), 1u) << "alarm " << alarm;
+    EXPECT_EQ(rig.fakes.log.starting("Win32Shutdown").size(), 1u);
+    EXPECT_EQ(rig.main().textBox("Text1").text(), "03:45") << "no success is claimed";
+    EXPECT_TRUE(matched(rig));
+    EXPECT_FALSE(rig.toolkit.quitCode.has_value()) << "the program goes on";
+    ASSERT_EQ(rig.toolkit.messages.size(), 1u);
+    EXPECT_NE(rig.toolkit.messages[0].find("RasEnumConnectionsA"), std::string::npos);
+  }
+}
+
+TEST(ScheduledCheckFailures, AnExitCallThatCannotBeBoundStillLeavesTheSecondRoute) {
+  ProgramRig rig;
+  rig.fakes.exitWindows.unbound = true;
+  setOptions(rig, false, true, false);
+  rig.arm("03:45");
+  rig.tick();
+
+  EXPECT_EQ(rig.fakes.log.calls, (std::vector<std::string>{kMoniker, kQuery, "Win32Shutdown 0 1"}));
+  EXPECT_TRUE(matched(rig));
+  EXPECT_FALSE(rig.toolkit.quitCode.has_value());
+  ASSERT_EQ(rig.toolkit.messages.size(), 1u);
+  EXPECT_NE(rig.toolkit.messages[0].find("ExitWindowsEx"), std::string::npos);
+}
+
+TEST(ScheduledCheckFailures, AfterTheAlarmAnExitCallThatCannotBeBoundIsSkippedSilently) {
+  ProgramRig rig;
+  rig.fakes.exitWindows.unbound = true;
+  setOptions(rig, false, true, true);
+  rig.arm("03:45");
+  rig.tick();
+  EXPECT_EQ(rig.fakes.log.starting("Win32Shutdown").size(), 1u);
+  EXPECT_TRUE(rig.toolkit.messages.empty());
+}
+
+}  // namespace
+}  // namespace otboy
