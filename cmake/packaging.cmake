@@ -32,9 +32,10 @@ set(CPACK_DEBIAN_PACKAGE_NAME otboy)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${OTBOY_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Debian 12 names. The GStreamer plugin sets decode WAV and AVI (good), MIDI (bad, with the
-# soundfont), WMA (ugly + libav) and MP3 (libav); the PulseAudio sink carries the sound; DejaVu
-# gives the Cyrillic glyphs.
+# Debian 12 names. First every library the program links directly (Qt's GUI module brings in
+# GLX and OpenGL, GStreamer brings in GLib), then what it loads at run time: the GStreamer
+# plugin sets decode WAV and AVI (good), MIDI (bad, with the soundfont), WMA (ugly + libav)
+# and MP3 (libav); the PulseAudio sink carries the sound; DejaVu gives the Cyrillic glyphs.
 set(_otboy_depends
     "libc6 (>= 2.36)"
     "libstdc++6 (>= 12)"
@@ -43,6 +44,9 @@ set(_otboy_depends
     "libqt6gui6 (>= 6.4)"
     "libqt6widgets6 (>= 6.4)"
     "libqt6dbus6 (>= 6.4)"
+    libglx0
+    libopengl0
+    "libglib2.0-0 (>= 2.74)"
     "libgstreamer1.0-0 (>= 1.22)"
     "libgstreamer-plugins-base1.0-0 (>= 1.22)"
     gstreamer1.0-plugins-base

@@ -28,7 +28,9 @@ class Canvas:
     def fill(self, inside, colour, box=None):
         """Paints every sample whose centre (in pixel units) satisfies inside(x, y).
 
-        colour is an (r, g, b) tuple or a function of (x, y) giving one."""
+        colour is an (r, g, b) tuple or a function of (x, y) giving one; box, or else the shape's
+        own box attribute, limits the samples tried."""
+        box = box or getattr(inside, "box", None)
         x0, y0, x1, y1 = box if box else (0, 0, self.size, self.size)
         sx0 = max(0, int(math.floor(x0 * SAMPLES)))
         sy0 = max(0, int(math.floor(y0 * SAMPLES)))
@@ -95,6 +97,8 @@ def polygon(points):
             j = i
         return hit
 
+    inside.box = (min(p[0] for p in points), min(p[1] for p in points),
+                  max(p[0] for p in points), max(p[1] for p in points))
     return inside
 
 
@@ -108,7 +112,14 @@ def segment_distance(x, y, ax, ay, bx, by):
 def thick_path(points, width):
     half = width / 2.0
     pairs = list(zip(points, points[1:]))
-    return lambda x, y: any(segment_distance(x, y, a[0], a[1], b[0], b[1]) <= half for a, b in pairs)
+
+    def inside(x, y):
+        return any(segment_distance(x, y, a[0], a[1], b[0], b[1]) <= half for a, b in pairs)
+
+    # Only the samples near the path are tried: measuring every sample is slow.
+    inside.box = (min(p[0] for p in points) - half, min(p[1] for p in points) - half,
+                  max(p[0] for p in points) + half, max(p[1] for p in points) + half)
+    return inside
 
 
 def bezier(p0, p1, p2, steps=24):

@@ -106,7 +106,7 @@ done
 # Every name must be a real package of this distribution (a misspelt or renamed one makes the
 # package uninstallable). Without apt lists only installed packages can be looked up.
 have_lists=0
-compgen -G "/var/lib/apt/lists/*_Packages" >/dev/null && have_lists=1
+compgen -G "/var/lib/apt/lists/*_Packages*" >/dev/null && have_lists=1
 while read -r package; do
   if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
     continue
@@ -116,6 +116,12 @@ while read -r package; do
     echo "note: $package is not installed and there are no apt lists to look it up"
   fi
 done <"$work/depends"
+# And the whole set, versions included, must be satisfiable here (a simulation; nothing is
+# installed).
+if [[ $have_lists == 1 ]]; then
+  apt-get install -s -q "$deb" >"$work/apt.log" 2>&1 ||
+    { cat "$work/apt.log" >&2; fail "apt cannot install the package"; }
+fi
 
 # Every library the program links directly must come from a package it depends on.
 if [[ $expect_binary == 1 ]]; then
