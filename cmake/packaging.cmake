@@ -1,0 +1,63 @@
+# Desktop integration (menu entry, icons, software-centre metadata) and the Debian package.
+include(GNUInstallDirs)
+
+set(OTBOY_APPSTREAM_ID io.github.otboy.otboy)
+set(_otboy_top ${CMAKE_CURRENT_LIST_DIR}/..)
+
+install(FILES ${_otboy_top}/data/otboy.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The metainfo file has to be named after the component id for software centres to find it.
+install(FILES ${_otboy_top}/data/otboy.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+        RENAME ${OTBOY_APPSTREAM_ID}.metainfo.xml)
+foreach(size 16x16 32x32 48x48)
+  install(FILES ${_otboy_top}/assets/icons/hicolor/${size}/apps/otboy.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps)
+endforeach()
+
+set(OTBOY_PACKAGE_MAINTAINER "Otboy maintainers <maintainers@otboy.invalid>"
+    CACHE STRING "Maintainer named in the Debian package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME otboy)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Otboy")
+set(CPACK_PACKAGE_CONTACT "${OTBOY_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "alarm, dial-up hang-up and shutdown at a set time")
+set(CPACK_PACKAGE_DESCRIPTION
+    "At a time of day typed into its window, Otboy sounds an alarm (a media file the user
+picked, then a tone), hangs up dial-up style network connections and shuts the computer
+down, each only if its option is ticked. The user interface is in Russian.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_NAME otboy)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${OTBOY_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Debian 12 names. First every library the program links directly (Qt's GUI module brings in
+# GLX and OpenGL, GStreamer brings in GLib), then what it loads at run time: the GStreamer
+# plugin sets decode WAV and AVI (good), MIDI (bad, with the soundfont), WMA (ugly + libav)
+# and MP3 (libav); the PulseAudio sink carries the sound; DejaVu gives the Cyrillic glyphs.
+set(_otboy_depends
+    "libc6 (>= 2.36)"
+    "libstdc++6 (>= 12)"
+    "libgcc-s1"
+    "libqt6core6 (>= 6.4)"
+    "libqt6gui6 (>= 6.4)"
+    "libqt6widgets6 (>= 6.4)"
+    "libqt6dbus6 (>= 6.4)"
+    libglx0
+    libopengl0
+    "libglib2.0-0 (>= 2.74)"
+    "libgstreamer1.0-0 (>= 1.22)"
+    "libgstreamer-plugins-base1.0-0 (>= 1.22)"
+    gstreamer1.0-plugins-base
+    gstreamer1.0-plugins-good
+    gstreamer1.0-plugins-bad
+    gstreamer1.0-plugins-ugly
+    gstreamer1.0-libav
+    gstreamer1.0-pulseaudio
+    timgm6mb-soundfont
+    fonts-dejavu-core)
+list(JOIN _otboy_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+# Qt's own dialogs in Russian.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+include(CPack)
