@@ -32,4 +32,15 @@ otboy_bus_scenario(system_bus.nm_dialup_nm_absent otboy_nm_dialup_test
 otboy_bus_scenario(system_bus.nm_dialup_no_bus otboy_nm_dialup_test
                    "DialUpWithoutNetworkManager.*" --no-bus)
 
+otboy_system_bus_test(otboy_shutdown_test SOURCES ${_here}/shutdown_test.cpp)
+otboy_bus_scenario(system_bus.shutdown otboy_shutdown_test "ShutdownRoutes.*" --logind --systemd)
+otboy_bus_scenario(system_bus.shutdown_logind_absent otboy_shutdown_test
+                   "ShutdownWithoutLogind.*" --systemd)
+otboy_bus_scenario(system_bus.shutdown_no_bus otboy_shutdown_test
+                   "ShutdownWithoutBus.*:ManagementMonikers.*" --no-bus)
+
+# Half an hour off UTC, so that a clock showing UTC would be seen.
+otboy_test(otboy_paths_clock_codec_test SOURCES ${_here}/paths_clock_codec_test.cpp
+           LIBS otboy_linux_system_bus Qt6::Core LABELS system_bus ENVIRONMENT "TZ=XYZ-5:30")
+
 unset(_here)
