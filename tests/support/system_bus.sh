@@ -43,9 +43,9 @@ no_bus=0
 log_copy_dir=""
 
 add_template() {
-  local spec="$1" name json=""
-  name="${spec%%=*}"
-  [[ "$spec" == *=* ]] && json="${spec#*=}"
+  local option="$1" name json=""
+  name="${option%%=*}"
+  [[ "$option" == *=* ]] && json="${option#*=}"
   [[ -n "$name" ]] || die "empty template name"
   templates+=("$name")
   parameters+=("$json")
@@ -177,7 +177,7 @@ mock_call() {
 for i in "${!templates[@]}"; do
   template="${templates[i]}"
   log="$run_dir/$(basename "${template%.py}").log"
-  bus_name="$(bus_name_of "$template")" || die "unknown dbusmock template $template"
+  bus_name="$(bus_name_of "$template")" || die "cannot load the dbusmock template $template (is python3-dbusmock installed?)"
   arguments=(-m dbusmock --system -t "$template" -l "$log")
   [[ -n "${parameters[i]}" ]] && arguments+=(-p "${parameters[i]}")
   "$python" "${arguments[@]}" >"$log.out" 2>&1 &

@@ -193,7 +193,11 @@ TEST_F(NetworkManagerDialUp, HandleOfAConnectionGoneDownNeverReachesItsSuccessor
       nm.activate({s.eth1}, nm.addConnection(QStringLiteral("Проводное 2"), "802-3-ethernet"), "3");
   ASSERT_EQ(successor, s.dsl);
 
+  // And one that went down for good.
+  nm.removeActive(s.modem, s.mobile);
+
   EXPECT_EQ(dialUp->RasHangUpA(e.buffer[1].hrasconn), kRasErrorInvalidHandle);
+  EXPECT_EQ(dialUp->RasHangUpA(e.buffer[2].hrasconn), kRasErrorInvalidHandle);
   EXPECT_TRUE(nm.deactivated().isEmpty());
   EXPECT_TRUE(nm.activeConnections().contains(successor));
 }
