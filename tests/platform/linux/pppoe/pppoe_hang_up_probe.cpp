@@ -71,8 +71,8 @@ Listing enumerate(otboy::DialUpService& dialUp) {
   return listing;
 }
 
-double millisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+long long millisecondsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
 void run(Report& report, const std::string& expectedName) {
@@ -83,9 +83,9 @@ void run(Report& report, const std::string& expectedName) {
   const Listing before = enumerate(*dialUp);
   report.check(before.result == otboy::kRasSuccess,
                "RasEnumConnectionsA succeeds (result " + std::to_string(before.result) + ")");
-  report.check(before.count == 1, "exactly one dial-up connection is listed, the ethernet one is "
-                                  "not (count " +
-                                      std::to_string(before.count) + ")");
+  report.check(before.count == 1,
+               "only the PPPoE connection is listed, not the ethernet one (count " +
+                   std::to_string(before.count) + ")");
   for (int32_t i = 0; i < before.count && i < otboy::kConnectionListLength; ++i) {
     const otboy::RASCONN& record = before.records[static_cast<size_t>(i)];
     report.fact("record " + std::to_string(i),
@@ -96,9 +96,9 @@ void run(Report& report, const std::string& expectedName) {
   }
   if (before.count >= 1) {
     const otboy::RASCONN& record = before.records[0];
-    report.check(field(record.szEntryName, sizeof record.szEntryName) == expectedBytes,
-                 "its entry name is the PPPoE profile's Id '" + expectedName +
-                     "' in the locale's encoding");
+    report.check(
+        field(record.szEntryName, sizeof record.szEntryName) == expectedBytes,
+        "its entry name is the PPPoE profile's Id '" + expectedName + "' in the locale's encoding");
   }
 
   int32_t returnCode = -1;
@@ -122,7 +122,8 @@ void run(Report& report, const std::string& expectedName) {
     if (after.result == otboy::kRasSuccess && after.count == 0) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   } while (Clock::now() < deadline);
-  report.fact("hang-up to an empty listing", std::to_string(millisecondsSince(hangUpStart)) + " ms");
+  report.fact("hang-up to an empty listing",
+              std::to_string(millisecondsSince(hangUpStart)) + " ms");
   report.check(after.result == otboy::kRasSuccess && after.count == 0,
                "afterwards RasEnumConnectionsA lists no connection (result " +
                    std::to_string(after.result) + ", count " + std::to_string(after.count) + ")");
