@@ -34,7 +34,16 @@ fi
 exec >>"$work/guest.log" 2>&1
 
 # shellcheck source=/dev/null
-source "$work/guest.env" # here (this folder), probe (the test program)
+source "$work/guest.env" # here (this folder), probe (the test program), watchdog_seconds
+
+# Whatever hangs, the guest still powers off and the host gets its findings.
+(
+  sleep "$watchdog_seconds"
+  echo "watchdog: still running after $watchdog_seconds s, powering off"
+  echo "FAIL the guest's run ends within $watchdog_seconds s" >>"$work/checks"
+  sync
+  poweroff -f
+) &
 
 pppoe_name='Ночной модем'
 ethernet_name='Офисная сеть'
@@ -55,14 +64,21 @@ check() {
 mark() { printf '%s=%s\n' "$1" "$(date +%s.%N)" >>"$work/times"; }
 log() { printf '\n== %s [%s]\n' "$*" "$(date +%T.%N)"; }
 
-# wait_for SECONDS COMMAND...: true as soon as the command succeeds.
-wait_for() {
-  local deadline=$((SECONDS + $1))
+# wait_until DEADLINE COMMAND...: true as soon as the command succeeds, false
+# once the shell's SECONDS pass DEADLINE.
+wait_until() {
+  local deadline=$1
   shift
   until "$@" >/dev/null 2>&1; do
     ((SECONDS < deadline)) || return 1
     sleep 0.1
   done
+}
+# wait_for SECONDS COMMAND...
+wait_for() {
+  local seconds=$1
+  shift
+  wait_until $((SECONDS + seconds)) "$@"
 }
 # not COMMAND...: inverts a command's result for wait_for and check.
 not() { ! "$@"; }
@@ -193,22 +209,22 @@ step "ppp0 up in isp" wait_for 10 has_link isp ppp0
 
 # --- the hang-up ----------------------------------------------------------------
 log "test program"
+# The hang-up only asks; the closing that follows gets this long in all.
+closed_by=$((SECONDS + 30))
 mark hang_up_start
 if "$probe" "$work/probe-results" "$pppoe_name"; then pass "test program"; else fail "test program (exit $?)"; fi
 mark probe_done
-wait_for 30 not has_link client ppp0
-mark ppp0_gone_client
-wait_for 30 not has_link isp ppp0
-mark ppp0_gone_isp
+wait_until "$closed_by" not has_link client ppp0 && mark ppp0_gone_client
+wait_until "$closed_by" not has_link isp ppp0 && mark ppp0_gone_isp
 
 log "after the hang-up"
 nmcli -f NAME,TYPE,DEVICE,STATE connection show --active
 check "ppp0 gone in client" not has_link client ppp0
 check "ppp0 gone in isp" not has_link isp ppp0
 check "no active PPPoE connection in NetworkManager" \
-  wait_for 30 not active_of_type "$pppoe_name" pppoe
+  wait_until "$closed_by" not active_of_type "$pppoe_name" pppoe
 check "ethernet still active in NetworkManager" active_of_type "$ethernet_name" 802-3-ethernet
 check "access concentrator logged the peer's hang-up" \
-  wait_for 30 grep -q 'LCP terminated by peer' "$work/isp-pppd.log"
+  wait_until "$closed_by" grep -q 'LCP terminated by peer' "$work/isp-pppd.log"
 
 finish

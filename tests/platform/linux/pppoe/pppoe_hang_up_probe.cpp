@@ -116,7 +116,7 @@ void run(Report& report, const std::string& expectedName) {
 
   // The hang-up only asks NetworkManager; the connection closes a moment later.
   Listing after;
-  const Clock::time_point deadline = hangUpStart + std::chrono::seconds(30);
+  const Clock::time_point deadline = hangUpStart + std::chrono::seconds(20);
   do {
     after = enumerate(*dialUp);
     if (after.result == otboy::kRasSuccess && after.count == 0) break;

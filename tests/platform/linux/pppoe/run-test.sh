@@ -29,30 +29,38 @@ if ((${#missing[@]})); then
   exit 1
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/otboy-pppoe.XXXXXX")
-guest_pid=
+# The work folder's path goes on the guest's kernel command line: keep it plain.
+temp=${TMPDIR:-/tmp}
+[[ "$temp" =~ ^[A-Za-z0-9._/-]+$ ]] || temp=/tmp
+work=$(mktemp -d "$temp/otboy-pppoe.XXXXXX")
+guest_group=
 cleanup() {
-  # The guest runs in a process group of its own: its kernel and every host
-  # process it made go together.
-  if [[ -n "$guest_pid" ]] && kill -0 "$guest_pid" 2>/dev/null; then
-    kill -KILL -- "-$guest_pid" 2>/dev/null
-    wait "$guest_pid" 2>/dev/null
+  # The guest's kernel leads a process group of its own that holds every host
+  # process it made; whatever is left of it goes.
+  if [[ -n "$guest_group" ]] && pgrep -g "$guest_group" >/dev/null; then
+    kill -KILL -- "-$guest_group" 2>/dev/null
+    wait 2>/dev/null
   fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-printf 'here=%q\nprobe=%q\n' "$here" "$probe" >"$work/guest.env"
+# The guest powers itself off a little before the host would pull the plug.
+printf 'here=%q\nprobe=%q\nwatchdog_seconds=%d\n' "$here" "$probe" $((guest_seconds - 10)) \
+  >"$work/guest.env"
+cp "$here/guest-init.sh" "$work/init"
 mkdir "$work/uml"
 
 now() { date +%s.%N; }
 started=$(now)
 setsid linux.uml umid=otboy-pppoe uml_dir="$work/uml" mem=1G \
   root=/dev/root rootfstype=hostfs rootflags=/ ro \
-  init="$here/guest-init.sh" otboy_work="$work" \
+  init="$work/init" otboy_work="$work" \
   con0=null,fd:1 con=null >"$work/console.log" 2>&1 </dev/null &
 guest_pid=$!
+# A non-interactive shell's background job is no group leader, so setsid did not fork.
+guest_group=$guest_pid
 
 deadline=$((SECONDS + guest_seconds))
 while kill -0 "$guest_pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.2; done
@@ -61,7 +69,6 @@ if kill -0 "$guest_pid" 2>/dev/null; then
   kill -KILL -- "-$guest_pid" 2>/dev/null
 fi
 wait "$guest_pid" 2>/dev/null
-guest_pid=
 ended=$(now)
 
 show() {
@@ -94,8 +101,11 @@ span "hang-up to ppp0 gone (isp)" hang_up_start ppp0_gone_isp
 span "whole run" host_start host_end
 
 status=$(cat "$work/guest-status" 2>/dev/null)
-if [[ "$status" != 0 ]]; then
-  echo "FAILED: ${status:-the guest reported nothing} failure(s)" >&2
+if [[ -z "$status" ]]; then
+  echo "FAILED: the guest did not finish its run" >&2
+  exit 1
+elif [[ "$status" != 0 ]]; then
+  echo "FAILED: $status check(s) failed" >&2
   exit 1
 fi
 echo "all checks passed"
