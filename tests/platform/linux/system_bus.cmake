@@ -1,1 +1,35 @@
-# tests of the system bus backend
+# Tests of the system-bus backends (label system_bus). Those that need D-Bus
+# services run through tests/support/system_bus.sh, one CTest entry per bus
+# set-up, each filtering the cases written for that set-up.
+set(_here ${CMAKE_CURRENT_LIST_DIR})
+set(OTBOY_SYSTEM_BUS_SH ${PROJECT_SOURCE_DIR}/tests/support/system_bus.sh)
+
+# otboy_system_bus_test(TARGET SOURCES... [LIBS ...]): a GoogleTest program that
+# refuses to run outside the private bus.
+function(otboy_system_bus_test target)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${T_SOURCES} ${_here}/bus_mocks.cpp ${_here}/system_bus_test_main.cpp)
+  target_link_libraries(${target} PRIVATE ${T_LIBS} otboy_linux_system_bus Qt6::Core Qt6::DBus
+                        GTest::gtest)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endfunction()
+
+# otboy_bus_scenario(NAME TARGET FILTER [system_bus.sh options...])
+function(otboy_bus_scenario name target filter)
+  add_test(NAME ${name}
+           COMMAND ${OTBOY_SYSTEM_BUS_SH} ${ARGN} -- $<TARGET_FILE:${target}>
+                   --gtest_filter=${filter})
+  set_tests_properties(${name} PROPERTIES LABELS system_bus TIMEOUT 180)
+endfunction()
+
+otboy_system_bus_test(otboy_nm_dialup_test SOURCES ${_here}/nm_dialup_test.cpp LIBS otboy_dialup)
+otboy_bus_scenario(system_bus.nm_dialup otboy_nm_dialup_test "NetworkManagerDialUp.*"
+                   --networkmanager)
+otboy_bus_scenario(system_bus.nm_dialup_nm_leaves otboy_nm_dialup_test
+                   "DialUpWhenNetworkManagerLeaves.*" --networkmanager)
+otboy_bus_scenario(system_bus.nm_dialup_nm_absent otboy_nm_dialup_test
+                   "DialUpWithoutNetworkManager.*" --logind)
+otboy_bus_scenario(system_bus.nm_dialup_no_bus otboy_nm_dialup_test
+                   "DialUpWithoutNetworkManager.*" --no-bus)
+
+unset(_here)

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace otboy::linux_backend {
+
+// A text in the locale's 8-bit encoding, the same bytes the file system layer
+// uses for names (QString::toLocal8Bit, QFile::encodeName), so that a path
+// given out in 8-bit form still names the file it was built from.
+QByteArray toLocal8Bit(const QString& text);
+
+// As toLocal8Bit, cut to at most `maxBytes` bytes without splitting a character.
+QByteArray toLocal8BitCut(const QString& text, qsizetype maxBytes);
+
+}  // namespace otboy::linux_backend

@@ -1,0 +1,45 @@
+// ExitWindowsEx as a power-off request to logind, which runs the orderly
+// shutdown and asks the user to authenticate where the policy wants it.
+
+#include <QDBusMessage>
+#include <QString>
+
+#include "platform/linux/system_bus_link.h"
+#include "platform/linux/system_bus_services.h"
+
+namespace otboy::linux_backend {
+
+namespace {
+
+constexpr uint32_t kExitPowerOff = 0x8;
+constexpr uint32_t kExitForce = 0x4;
+constexpr uint32_t kExitForceIfHung = 0x10;
+
+class LogindExitWindows : public ExitWindowsService {
+ public:
+  int32_t ExitWindowsEx(uint32_t flags, uint32_t /*reserved*/) override {
+    // Forcing only says how hard to push other programs; logind decides that.
+    const uint32_t action = flags & ~(kExitForce | kExitForceIfHung);
+    if (action != EWX_SHUTDOWN && action != kExitPowerOff &&
+        action != (EWX_SHUTDOWN | kExitPowerOff)) {
+      return 0;
+    }
+    QDBusMessage powerOff = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"));
+    powerOff << true;  // interactive: the user may be asked to authenticate
+    const QDBusMessage reply = bus_.call(powerOff);
+    return reply.type() == QDBusMessage::ReplyMessage ? 1 : 0;
+  }
+
+ private:
+  SystemBusLink bus_;
+};
+
+}  // namespace
+
+std::unique_ptr<ExitWindowsService> makeLogindExitWindows() {
+  return std::make_unique<LogindExitWindows>();
+}
+
+}  // namespace otboy::linux_backend
