@@ -76,10 +76,15 @@ show() {
   echo "----- $1"
   cat "$work/$1"
 }
-for file in guest.log probe-results isp-pppd.log NetworkManager.log pppoe-server.log dbus.log; do
-  show "$file"
-done
-if [[ ! -s "$work/guest.log" ]]; then show console.log; fi
+status=$(cat "$work/guest-status" 2>/dev/null)
+# The guest's logs only matter when something went wrong.
+if [[ "$status" != 0 ]]; then
+  for file in guest.log isp-pppd.log NetworkManager.log pppoe-server.log dbus.log; do
+    show "$file"
+  done
+  if [[ ! -s "$work/guest.log" ]]; then show console.log; fi
+fi
+show probe-results
 show checks
 
 # Times, from the host's start of the guest (the guest's clock is the host's).
@@ -93,14 +98,13 @@ at[host_start]=$started
 at[host_end]=$ended
 echo "----- times"
 span "guest boot (to init)" host_start guest_init
-span "NetworkManager ready" guest_init network_manager_ready
+span "guest set-up to NM ready" guest_init network_manager_ready
 span "PPPoE connection up" pppoe_up_start pppoe_up_done
 span "test program" hang_up_start probe_done
 span "hang-up to ppp0 gone (client)" hang_up_start ppp0_gone_client
 span "hang-up to ppp0 gone (isp)" hang_up_start ppp0_gone_isp
 span "whole run" host_start host_end
 
-status=$(cat "$work/guest-status" 2>/dev/null)
 if [[ -z "$status" ]]; then
   echo "FAILED: the guest did not finish its run" >&2
   exit 1
