@@ -10,6 +10,8 @@
 # Inside: an "isp" namespace with pppoe-server, a "client" namespace with
 # NetworkManager, joined by two veth pairs (PPPoE on one, plain ethernet on the
 # other), and a private bus standing in for the system bus.
+#
+# shellcheck disable=SC2317 # most functions run only through step, check and wait_for
 
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin
 export LANG=C.UTF-8
@@ -34,7 +36,8 @@ fi
 exec >>"$work/guest.log" 2>&1
 
 # shellcheck source=/dev/null
-source "$work/guest.env" # here (this folder), probe (the test program), watchdog_seconds
+source "$work/guest.env"
+: "${here:?this folder}" "${probe:?the test program}" "${watchdog_seconds:?}"
 
 # Whatever hangs, the guest still powers off and the host gets its findings.
 (
@@ -153,6 +156,7 @@ start_isp() {
   sed "s|@LOGFILE@|$work/isp-pppd.log|" "$here/etc-ppp/pppoe-server-options.in" \
     >"$etc/pppoe-server-options"
   : >"$work/isp-pppd.log"
+  # shellcheck disable=SC2016 # the inner shell expands its own arguments
   ip netns exec isp sh -c 'mount --bind "$1" /etc/ppp &&
     exec pppoe-server -F -I veth-isp -L 10.77.0.1 -R 10.77.0.10 -N 1' sh "$etc" \
     >"$work/pppoe-server.log" 2>&1 &
@@ -168,6 +172,7 @@ start_network_manager() {
   chmod 700 "$nm/profiles"
   sed "s|@KEYFILE_DIR@|$nm/profiles|" "$here/NetworkManager.conf.in" >"$nm/NetworkManager.conf"
   # A read-only /sys tells NetworkManager there is no udev to wait for.
+  # shellcheck disable=SC2016 # the inner shell expands its own arguments
   ip netns exec client sh -c 'mount -o remount,ro /sys && exec NetworkManager --debug \
     --config="$1/NetworkManager.conf" --config-dir="$1/empty" --system-config-dir="$1/empty" \
     --state-file="$1/NetworkManager.state" --pid-file="$1/NetworkManager.pid"' sh "$nm" \

@@ -4,6 +4,7 @@
 # and reads the guest's findings from a shared work folder.
 #
 # Usage: run-test.sh [--sanitized] TEST_PROGRAM
+# OTBOY_PPPOE_GUEST_SECONDS (default 100) bounds the guest's whole run.
 # Exit: 0 all checks passed, 1 a check failed or the guest did not finish,
 # 77 skipped (--sanitized: AddressSanitizer cannot run inside the guest, whose
 # processes get a 512 GiB address space, too small for its shadow memory).
@@ -93,7 +94,7 @@ if [[ -f "$work/times" ]]; then
   while IFS='=' read -r name value; do at[$name]=$value; done <"$work/times"
 fi
 span() { [[ -n "${at[$2]:-}" && -n "${at[$3]:-}" ]] && awk -v a="${at[$2]}" -v b="${at[$3]}" \
-  -v n="$1" 'BEGIN { printf "  %-28s %6.2f s\n", n, b - a }'; }
+  -v n="$1" 'BEGIN { printf "  %-30s %6.2f s\n", n, b - a }'; }
 at[host_start]=$started
 at[host_end]=$ended
 echo "----- times"
