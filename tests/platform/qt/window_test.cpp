@@ -270,5 +270,19 @@ TEST_F(QtWindowTest, FocusFollowsTabIndex) {
   EXPECT_EQ(widget<QGroupBox>(*window, "Frame1")->focusPolicy(), Qt::NoFocus);
 }
 
+TEST_F(QtWindowTest, EventLoopEndsWithTheCodeAskedForBeforeOrWhileItRuns) {
+  theToolkit().quitEventLoop(3);  // before the loop runs: it returns at once
+  EXPECT_EQ(theToolkit().runEventLoop(), 3);
+
+  toolkit::Timer& timer = window->timer("Timer1");
+  int ticks = 0;
+  timer.timer.handler = [&] {
+    if (++ticks == 2) theToolkit().quitEventLoop(4);
+  };
+  timer.setEnabled(true);
+  EXPECT_EQ(theToolkit().runEventLoop(), 4);
+  EXPECT_GE(ticks, 2);
+}
+
 }  // namespace
 }  // namespace otboy::qt
