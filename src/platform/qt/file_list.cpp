@@ -16,7 +16,7 @@ char asciiLower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// "*.mp3": one star, then a dot and ASCII letters and digits only.
+// "*.mp3": a star and a dot, then only ASCII letters, digits, "_" or "-".
 bool isPlainSuffix(const QString& part) {
   if (part.size() < 3 || !part.startsWith(u"*.")) return false;
   for (QChar c : part.mid(2)) {

@@ -149,8 +149,10 @@ QtWindow::QtWindow(const toolkit::WindowDesign& design)
 }
 
 QtWindow::~QtWindow() {
-  if (!QCoreApplication::instance()) return;  // the toolkit went first: nothing to tidy
-  context_.reset();                           // no more events reach the controls going away now
+  // The toolkit went first: Qt has nothing left to tidy.
+  if (!QCoreApplication::instance()) return;
+  // No more events reach the controls going away now.
+  context_.reset();
   form_->onCloseBox = nullptr;
   controls_.clear();  // stops the timers
   form_->hide();
@@ -180,7 +182,7 @@ void QtWindow::addControl(const ControlDesign& design, double tpp) {
     widget->setEnabled(design.enabled);
     if (!design.toolTip.empty()) widget->setToolTip(QString::fromStdString(design.toolTip));
     if (colouredContainer) keepUsualTextColour(widget);
-    if (design.picture) {
+    if (design.kind == ControlKind::PushButton && design.picture) {
       // The picture at its natural 32 pixels when the button has room for it.
       auto* button = static_cast<QPushButton*>(widget);
       const int side = std::max(1, std::min({32, button->width() - 8, button->height() - 8}));
