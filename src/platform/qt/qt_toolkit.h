@@ -7,7 +7,8 @@
 namespace otboy::qt {
 
 // The window toolkit on Qt 6 Widgets. Creates the application object; one per
-// process. Twips convert to pixels by the screen's logical DPI.
+// process. Twips convert to pixels by the screen's logical DPI. Destroy its
+// windows before the toolkit itself.
 std::unique_ptr<toolkit::Toolkit> makeQtToolkit(int& argc, char** argv);
 
 }  // namespace otboy::qt

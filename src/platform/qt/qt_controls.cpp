@@ -1,0 +1,157 @@
+#include "platform/qt/qt_controls.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "platform/qt/dir_list.h"
+#include "platform/qt/drive_list.h"
+#include "platform/qt/file_list.h"
+#include "platform/qt/widgets.h"
+#include "platform/run_time_error.h"
+
+namespace otboy::qt {
+
+namespace {
+constexpr int32_t kInvalidPropertyValue = 380;
+
+QString fromUtf8(const std::string& text) {
+  return QString::fromStdString(text);
+}
+}  // namespace
+
+std::string QtTextBox::text() const {
+  return edit_->text().toStdString();
+}
+void QtTextBox::setText(const std::string& text) {
+  edit_->setText(fromUtf8(text));
+}
+QWidget* QtTextBox::widget() const {
+  return edit_;
+}
+
+QtCheckBox::QtCheckBox(CheckBoxWidget* box, QObject* context) : box_(box) {
+  // The user's click has toggled the box already when `clicked` comes.
+  QObject::connect(box_, &QAbstractButton::clicked, context, [this] { raiseEvent(click); });
+}
+
+int16_t QtCheckBox::value() const {
+  switch (box_->checkState()) {
+    case Qt::Unchecked:
+      return 0;
+    case Qt::Checked:
+      return 1;
+    case Qt::PartiallyChecked:
+      return 2;
+  }
+  return 0;
+}
+
+void QtCheckBox::setValue(int16_t value) {
+  if (value < 0 || value > 2) {
+    throw RunTimeError(kInvalidPropertyValue, "Недопустимое значение свойства");
+  }
+  if (value == this->value()) return;
+  box_->setCheckState(value == 0 ? Qt::Unchecked : value == 1 ? Qt::Checked : Qt::PartiallyChecked);
+  // setCheckState does not emit `clicked`, so this is the one Click.
+  raiseEvent(click);
+}
+
+QWidget* QtCheckBox::widget() const {
+  return box_;
+}
+
+QtPushButton::QtPushButton(QPushButton* button, QObject* context) : button_(button) {
+  QObject::connect(button_, &QAbstractButton::clicked, context, [this] {
+    if (button_->isEnabled()) raiseEvent(click);
+  });
+}
+
+bool QtPushButton::enabled() const {
+  return button_->isEnabled();
+}
+void QtPushButton::setEnabled(bool enabled) {
+  button_->setEnabled(enabled);
+}
+void QtPushButton::setFocus() {
+  button_->setFocus(Qt::OtherFocusReason);
+}
+QWidget* QtPushButton::widget() const {
+  return button_;
+}
+
+QtTimer::QtTimer(QTimer* qtimer, int intervalMs, QObject* context)
+    : timer_(qtimer), intervalMs_(intervalMs) {
+  timer_->setTimerType(Qt::PreciseTimer);
+  timer_->setInterval(intervalMs_);
+  QObject::connect(timer_, &QTimer::timeout, context, [this] { raiseEvent(timer); });
+}
+
+QtTimer::~QtTimer() {
+  timer_->stop();
+}
+
+void QtTimer::setEnabled(bool enabled) {
+  enabled_ = enabled;
+  if (!enabled_ || intervalMs_ <= 0) {
+    timer_->stop();
+  } else if (!timer_->isActive()) {
+    timer_->start();  // switching on a running timer keeps its rhythm
+  }
+}
+
+QtDriveList::QtDriveList(DriveListWidget* list, QObject* context) : list_(list) {
+  QObject::connect(list_, &DriveListWidget::chosenByUser, context, [this] { raiseEvent(change); });
+}
+
+std::string QtDriveList::drive() const {
+  return list_->drive().toStdString();
+}
+QWidget* QtDriveList::widget() const {
+  return list_;
+}
+
+QtDirList::QtDirList(DirListWidget* list, QObject* context) : list_(list) {
+  QObject::connect(list_, &DirListWidget::openedByUser, context, [this] { raiseEvent(change); });
+}
+
+std::string QtDirList::path() const {
+  return list_->path().toStdString();
+}
+
+void QtDirList::setPath(const std::string& path) {
+  switch (list_->open(fromUtf8(path))) {
+    case DirListWidget::Opened::Changed:
+      raiseEvent(change);
+      return;
+    case DirListWidget::Opened::Same:
+      return;
+    case DirListWidget::Opened::NotFound:
+      throw RunTimeError(ErrorNumber::PathNotFound, "Путь не найден: " + path);
+    case DirListWidget::Opened::Unreadable:
+      throw RunTimeError::deviceUnavailable(path);
+  }
+}
+
+QWidget* QtDirList::widget() const {
+  return list_;
+}
+
+QtFileList::QtFileList(FileListWidget* list, QObject* context) : list_(list) {
+  QObject::connect(list_, &FileListWidget::fileChosen, context, [this] { raiseEvent(click); });
+}
+
+std::string QtFileList::path() const {
+  return list_->path().toStdString();
+}
+void QtFileList::setPath(const std::string& path) {
+  list_->setPath(fromUtf8(path));
+}
+std::string QtFileList::fileName() const {
+  return list_->fileName().toStdString();
+}
+QWidget* QtFileList::widget() const {
+  return list_;
+}
+
+}  // namespace otboy::qt

@@ -1,0 +1,97 @@
+#include "platform/qt/qt_toolkit.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTranslator>
+#include <optional>
+
+#include "platform/qt/qt_window.h"
+#include "platform/qt/twips.h"
+
+namespace otboy::qt {
+
+namespace {
+
+class QtToolkit final : public toolkit::Toolkit {
+ public:
+  QtToolkit(int& argc, char** argv) : app_(argc, argv) {
+    // The program ends when its last window is unloaded, not when the last
+    // one is hidden: the logic asks for the end itself.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's own texts (message box buttons, edit menus) in Russian.
+    if (QLocale().language() == QLocale::Russian &&
+        translator_.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+      QApplication::installTranslator(&translator_);
+    }
+  }
+
+  ~QtToolkit() override {
+    // Windows destroyed after the last turn of the event loop still wait for
+    // their widgets to be deleted.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::removeTranslator(&translator_);
+  }
+
+  std::unique_ptr<toolkit::Window> createWindow(const toolkit::WindowDesign& design) override {
+    return std::make_unique<QtWindow>(design);
+  }
+
+  toolkit::Twips screenWidth() const override {
+    return toTwips(screenSize().width(), twipsPerPixel());
+  }
+
+  toolkit::Twips screenHeight() const override {
+    return toTwips(screenSize().height(), twipsPerPixel());
+  }
+
+  void showMessage(const std::string& text) override {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("otboy"), QString::fromStdString(text),
+                    QMessageBox::Ok);
+    box.exec();
+  }
+
+  int runEventLoop() override {
+    if (pendingExit_) {
+      const int code = *pendingExit_;
+      pendingExit_.reset();
+      return code;
+    }
+    running_ = true;
+    const int code = QApplication::exec();
+    running_ = false;
+    return code;
+  }
+
+  void quitEventLoop(int exitCode) override {
+    // Asked before the loop runs (from a Load event, say): the loop then
+    // returns at once.
+    if (running_) {
+      QCoreApplication::exit(exitCode);
+    } else {
+      pendingExit_ = exitCode;
+    }
+  }
+
+ private:
+  static QSize screenSize() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize();
+  }
+
+  QApplication app_;
+  QTranslator translator_;
+  bool running_ = false;
+  std::optional<int> pendingExit_;
+};
+
+}  // namespace
+
+std::unique_ptr<toolkit::Toolkit> makeQtToolkit(int& argc, char** argv) {
+  return std::make_unique<QtToolkit>(argc, argv);
+}
+
+}  // namespace otboy::qt

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/qt/qt_controls.h"
+#include "platform/toolkit.h"
+
+namespace otboy::qt {
+
+// A window's own widget. Its close box asks the program; it closes nothing.
+class FormWidget final : public QWidget {
+ public:
+  explicit FormWidget(Qt::WindowFlags flags) : QWidget(nullptr, flags) {}
+  std::function<void()> onCloseBox;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+};
+
+class QtWindow final : public toolkit::Window {
+ public:
+  explicit QtWindow(const toolkit::WindowDesign& design);
+  // May run while a signal of one of its widgets is being handled: the
+  // widgets are hidden now and deleted once control is back in the event loop.
+  ~QtWindow() override;
+
+  bool visible() const override;
+  void setVisible(bool visible) override;
+  toolkit::WindowState windowState() const override;
+  void setWindowState(toolkit::WindowState state) override;
+  std::string caption() const override { return caption_; }
+  void setCaption(const std::string& caption) override;
+  toolkit::Twips left() const override;
+  toolkit::Twips top() const override;
+  toolkit::Twips width() const override;
+  toolkit::Twips height() const override;
+  void setLeft(toolkit::Twips left) override;
+  void setTop(toolkit::Twips top) override;
+
+  toolkit::CheckBox& checkBox(std::string_view name) override;
+  toolkit::TextBox& textBox(std::string_view name) override;
+  toolkit::PushButton& pushButton(std::string_view name) override;
+  toolkit::Timer& timer(std::string_view name) override;
+  toolkit::DriveList& driveList(std::string_view name) override;
+  toolkit::DirList& dirList(std::string_view name) override;
+  toolkit::FileList& fileList(std::string_view name) override;
+
+  FormWidget* widget() const { return form_; }
+
+ private:
+  template <class T>
+  T& control(std::string_view name);
+  void addControl(const toolkit::ControlDesign& design, double twipsPerPx);
+  void orderFocus(const toolkit::WindowDesign& design);
+
+  FormWidget* form_;
+  std::unique_ptr<QObject> context_;  // of every connection to our events
+  std::map<std::string, std::unique_ptr<Control>, std::less<>> controls_;
+  std::string caption_;
+};
+
+// The Qt widget behind a window of this toolkit.
+QWidget* widgetOf(toolkit::Window& window);
+
+}  // namespace otboy::qt

@@ -1,0 +1,288 @@
+// The Qt toolkit's windows and controls as the program's logic relies on them.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <vector>
+
+#include "platform/qt/twips.h"
+#include "platform/qt/widgets.h"
+#include "qt_test_support.h"
+
+namespace otboy::qt {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::processEventsFor;
+using testing::theToolkit;
+using testing::waitUntil;
+using testing::widget;
+using toolkit::ControlDesign;
+using toolkit::ControlKind;
+using toolkit::WindowState;
+
+toolkit::WindowDesign testDesign() {
+  toolkit::WindowDesign d;
+  d.caption = "Проба";
+  d.clientWidth = 4785;
+  d.clientHeight = 2145;
+  d.clientLeft = 4755;
+  d.clientTop = 4965;
+  ControlDesign frame{.name = "Frame1",
+                      .kind = ControlKind::Frame,
+                      .caption = "Опции",
+                      .left = 120,
+                      .top = 0,
+                      .width = 2655,
+                      .height = 2055};
+  frame.captionColor = toolkit::Rgb{0, 0, 255};
+  ControlDesign check{.name = "Check1",
+                      .kind = ControlKind::CheckBox,
+                      .container = "Frame1",
+                      .caption = "Рассоединение с интернетом",
+                      .left = 120,
+                      .top = 240,
+                      .width = 1695,
+                      .height = 495,
+                      .tabIndex = 2};
+  ControlDesign button{.name = "Command1",
+                       .kind = ControlKind::PushButton,
+                       .caption = "&OK",
+                       .left = 2900,
+                       .top = 240,
+                       .width = 1575,
+                       .height = 855,
+                       .tabIndex = 3};
+  ControlDesign text{.name = "Text1",
+                     .kind = ControlKind::TextBox,
+                     .caption = ":",
+                     .left = 2900,
+                     .top = 1200,
+                     .width = 1575,
+                     .height = 315,
+                     .tabIndex = 1};
+  ControlDesign timer{.name = "Timer1", .kind = ControlKind::Timer, .container = "Frame1"};
+  timer.intervalMs = 20;
+  d.controls = {frame, check, button, text, timer};
+  return d;
+}
+
+class QtWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(twipsPerPixel(), 15.0) << "these cases expect 96 DPI";
+    window = theToolkit().createWindow(testDesign());
+    form = widgetOf(*window);
+  }
+  void show() {
+    window->setVisible(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+  }
+
+  std::unique_ptr<toolkit::Window> window;
+  QWidget* form = nullptr;
+};
+
+TEST(Twips, ConvertByLogicalDpi) {
+  EXPECT_EQ(twipsPerPixelAt(96), 15.0);
+  EXPECT_EQ(twipsPerPixelAt(144), 10.0);
+  struct Case {
+    toolkit::Twips twips;
+    double perPixel;
+    int pixels;
+  };
+  for (const Case& c : {Case{4785, 15, 319}, Case{120, 15, 8}, Case{-150, 15, -10},
+                        Case{615, 10, 62}, Case{7, 15, 0}, Case{8, 15, 1}}) {
+    EXPECT_EQ(toPixels(c.twips, c.perPixel), c.pixels) << c.twips << " at " << c.perPixel;
+  }
+  EXPECT_EQ(toTwips(319, 15), 4785.0f);
+}
+
+TEST_F(QtWindowTest, SizesAndPlacesInTwips) {
+  EXPECT_EQ(window->width(), 4785.0f);  // not shown: the frame is the client area
+  EXPECT_EQ(window->height(), 2145.0f);
+  EXPECT_EQ(form->size(), QSize(319, 143));
+  EXPECT_EQ(widget<QWidget>(*window, "Check1")->geometry(), QRect(8, 16, 113, 33));
+  EXPECT_EQ(widget<QWidget>(*window, "Command1")->geometry(), QRect(193, 16, 105, 57));
+
+  const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+  EXPECT_EQ(theToolkit().screenWidth(), static_cast<float>(screen.width() * 15));
+  EXPECT_EQ(theToolkit().screenHeight(), static_cast<float>(screen.height() * 15));
+
+  window->setTop(-150);
+  window->setLeft(1500);
+  EXPECT_EQ(window->top(), -150.0f);
+  EXPECT_EQ(window->left(), 1500.0f);
+
+  show();
+  window->setTop(600);
+  window->setLeft(900);
+  EXPECT_EQ(window->top(), 600.0f);  // the outer frame's corner
+  EXPECT_EQ(window->left(), 900.0f);
+  EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(60, 40));
+  EXPECT_EQ(form->size(), QSize(319, 143));
+  EXPECT_EQ(window->width(), static_cast<float>(form->frameGeometry().width() * 15));
+  EXPECT_GE(window->width(), 4785.0f);
+  EXPECT_GE(window->height(), 2145.0f);
+}
+
+TEST_F(QtWindowTest, ProgramSetValueRaisesClickOnlyOnChangeBeforeReturning) {
+  toolkit::CheckBox& check = window->checkBox("Check1");
+  std::vector<int16_t> seen;  // the value each Click handler saw
+  check.click.handler = [&] { seen.push_back(check.value()); };
+
+  EXPECT_EQ(check.value(), 0);
+  check.setValue(1);
+  EXPECT_EQ(seen, std::vector<int16_t>{1});
+  check.setValue(1);
+  EXPECT_EQ(seen, std::vector<int16_t>{1});
+  check.setValue(0);
+  EXPECT_EQ(seen, (std::vector<int16_t>{1, 0}));
+  EXPECT_FALSE(widget<QCheckBox>(*window, "Check1")->isChecked());
+  processEventsFor(50ms);
+  EXPECT_EQ(seen.size(), 2u);  // nothing comes later
+}
+
+TEST_F(QtWindowTest, UserClickTogglesThenRaisesOneClick) {
+  show();
+  toolkit::CheckBox& check = window->checkBox("Check1");
+  std::vector<int16_t> seen;
+  check.click.handler = [&] { seen.push_back(check.value()); };
+  auto* box = widget<CheckBoxWidget>(*window, "Check1");
+
+  // On the caption's second line: the caption takes the click too.
+  const QRect caption = box->captionRect();
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(caption.left() + 10, caption.bottom() - 3));
+  EXPECT_EQ(seen, std::vector<int16_t>{1});
+  EXPECT_EQ(check.value(), 1);
+
+  QTest::mouseClick(box, Qt::LeftButton, {}, box->indicatorRect().center());
+  EXPECT_EQ(seen, (std::vector<int16_t>{1, 0}));
+  processEventsFor(50ms);
+  EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST_F(QtWindowTest, DisabledButtonRaisesNoClick) {
+  show();
+  toolkit::PushButton& button = window->pushButton("Command1");
+  int clicks = 0;
+  button.click.handler = [&] { ++clicks; };
+  auto* qbutton = widget<QPushButton>(*window, "Command1");
+  EXPECT_EQ(qbutton->text(), "&OK");
+
+  button.setEnabled(false);
+  EXPECT_FALSE(button.enabled());
+  QTest::mouseClick(qbutton, Qt::LeftButton);
+  EXPECT_EQ(clicks, 0);
+
+  button.setEnabled(true);
+  QTest::mouseClick(qbutton, Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(QtWindowTest, CloseBoxAsksAndTheWindowStays) {
+  show();
+  int asked = 0;
+  window->closeBox.handler = [&] { ++asked; };
+  EXPECT_FALSE(form->close());
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(window->visible());
+  EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(QtWindowTest, WindowMayBeDestroyedInsideItsOwnEvents) {
+  show();
+  QPointer<QWidget> gone = form;
+  auto* button = widget<QPushButton>(*window, "Command1");
+  window->pushButton("Command1").click.handler = [&] { window.reset(); };
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_EQ(window, nullptr);
+  EXPECT_FALSE(gone->isVisible());  // hidden at once, deleted later
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(gone.isNull());
+
+  window = theToolkit().createWindow(testDesign());
+  form = widgetOf(*window);
+  show();
+  window->closeBox.handler = [&] { window.reset(); };
+  form->close();
+  EXPECT_EQ(window, nullptr);
+}
+
+TEST_F(QtWindowTest, TimerTicksOnlyWhileEnabledAlsoHiddenOrMinimised) {
+  toolkit::Timer& timer = window->timer("Timer1");
+  int ticks = 0;
+  timer.timer.handler = [&] { ++ticks; };
+  EXPECT_EQ(timer.intervalMs(), 20);
+  EXPECT_FALSE(timer.enabled());
+  processEventsFor(150ms);
+  EXPECT_EQ(ticks, 0);  // off at creation
+
+  timer.setEnabled(true);  // the window is hidden
+  EXPECT_TRUE(waitUntil([&] { return ticks >= 3; }));
+
+  show();
+  window->setWindowState(WindowState::Minimized);
+  ticks = 0;
+  EXPECT_TRUE(waitUntil([&] { return ticks >= 3; }));
+
+  timer.setEnabled(false);
+  const int stopped = ticks;
+  processEventsFor(150ms);
+  EXPECT_EQ(ticks, stopped);
+}
+
+TEST_F(QtWindowTest, MinimiseRestoreAndHideKeepTheWindow) {
+  show();
+  window->checkBox("Check1").setValue(1);
+  window->setWindowState(WindowState::Minimized);
+  EXPECT_EQ(window->windowState(), WindowState::Minimized);
+  EXPECT_TRUE(form->isMinimized());
+  EXPECT_TRUE(window->visible());
+
+  window->setWindowState(WindowState::Normal);
+  EXPECT_EQ(window->windowState(), WindowState::Normal);
+  EXPECT_FALSE(form->isMinimized());
+  EXPECT_TRUE(form->isVisible());
+
+  window->setVisible(false);
+  EXPECT_FALSE(window->visible());
+  EXPECT_EQ(window->checkBox("Check1").value(), 1);
+  window->setCaption("Установленно на 03:45");
+  EXPECT_EQ(window->caption(), "Установленно на 03:45");
+  EXPECT_EQ(form->windowTitle(), "Установленно на 03:45");
+}
+
+TEST_F(QtWindowTest, FocusFollowsTabIndex) {
+  QWidget* text = widget<QLineEdit>(*window, "Text1");
+  EXPECT_EQ(form->focusWidget(), text);  // the lowest tab index, waiting for the window to open
+  std::vector<QString> order;
+  for (QWidget* w = text->nextInFocusChain(); w != text; w = w->nextInFocusChain()) {
+    if (w->focusPolicy() & Qt::TabFocus) order.push_back(w->objectName());
+  }
+  EXPECT_EQ(order, (std::vector<QString>{"Check1", "Command1"}));
+  EXPECT_EQ(widget<QGroupBox>(*window, "Frame1")->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(QtWindowTest, EventLoopEndsWithTheCodeAskedForBeforeOrWhileItRuns) {
+  theToolkit().quitEventLoop(3);  // before the loop runs: it returns at once
+  EXPECT_EQ(theToolkit().runEventLoop(), 3);
+
+  toolkit::Timer& timer = window->timer("Timer1");
+  int ticks = 0;
+  timer.timer.handler = [&] {
+    if (++ticks == 2) theToolkit().quitEventLoop(4);
+  };
+  timer.setEnabled(true);
+  EXPECT_EQ(theToolkit().runEventLoop(), 4);
+  EXPECT_GE(ticks, 2);
+}
+
+}  // namespace
+}  // namespace otboy::qt
