@@ -131,6 +131,8 @@ if [[ $expect_binary == 1 ]]; then
   [[ -s $work/needed ]] || fail "bin/otboy links no libraries?"
   while read -r soname; do
     path=$(awk -v n="$soname" '$1 == n && $2 == "=>" {print $3}' "$work/ldd")
+    # The dynamic loader is listed by its full path, without "=>".
+    [[ -n $path ]] || path=$(awk -v n="/$soname" 'substr($1, length($1) - length(n) + 1) == n {print $1}' "$work/ldd")
     [[ -n $path ]] || { fail "$soname is not found at run time"; continue; }
     owner=""
     for candidate in "$path" "$(readlink -f "$path")" "${path#/usr}" "/usr$path"; do
