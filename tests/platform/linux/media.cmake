@@ -50,3 +50,10 @@ otboy_media_test(otboy_media_display_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_display_test.cpp
   WRAPPER xvfb-run -a -s "-screen 0 640x480x24 -nolisten tcp" ${otboy_sound_server}
   ENVIRONMENT WAYLAND_DISPLAY=)
+
+# A display number nobody serves on this machine's X socket folder and a Wayland
+# socket path that cannot exist: both fail at once.
+otboy_media_test(otboy_media_dead_display_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_dead_display_test.cpp
+  WRAPPER ${otboy_sound_server}
+  ENVIRONMENT DISPLAY=:65534 WAYLAND_DISPLAY=/nonexistent/otboy/wayland-0)

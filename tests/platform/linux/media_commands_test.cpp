@@ -1,6 +1,7 @@
 // Which files and command texts play, and which are refused, heard at the sink
 // of a private PulseAudio. Run under tests/support/sound_server.sh.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <ostream>
 #include <string>
@@ -146,6 +147,12 @@ INSTANTIATE_TEST_SUITE_P(
                          f.raw("cut.WAV", std::string("RIFF\x24\x08\0\0WAVEfmt ", 16)).string();
                 }},
         Refused{"Folder", [](MediaFixtures& f) { return "play " + f.folder().string(); }},
+        Refused{"PipeWithoutWriter",
+                [](MediaFixtures& f) {
+                  const fs::path pipe = f.folder() / "pipe.WAV";
+                  ::mkfifo(pipe.c_str(), 0600);
+                  return "play " + pipe.string();
+                }},
         Refused{"UnknownVerb", [](MediaFixtures&) { return "open " + files().wav.string(); }},
         Refused{"LeadingBlank", [](MediaFixtures&) { return " play " + files().wav.string(); }},
         Refused{"EmptyText", [](MediaFixtures&) { return std::string(); }},
