@@ -72,7 +72,13 @@ script_pid=$$
 (
   trap 'exit 0' TERM
   while kill -0 "$script_pid" 2>/dev/null; do sleep 1 & wait $!; done
-  kill -TERM "$server_pid" 2>/dev/null
+  kill -TERM "$server_pid" 2>/dev/null || true
+  for _ in $(seq 1 100); do
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -KILL "$server_pid" 2>/dev/null || true
+  rm -rf "$dir"
 ) </dev/null >/dev/null 2>&1 &
 watchdog_pid=$!
 
