@@ -126,7 +126,11 @@ class App:
     def read_text(self, window, control):
         """The text of a text box, as the user gets it: select all and copy."""
         self.click(window, control)
-        self.display.key("ctrl+a", "ctrl+c")
+        return self.copy("ctrl+a", "ctrl+c", what=control)
+
+    def copy(self, *keys, what):
+        """Presses the keys that copy to the clipboard and gives what arrived there."""
+        self.display.key(*keys)
         # The program answers for the clipboard once it has handled the keys; until
         # then the clipboard may hold what was copied before.
         deadline = time.monotonic() + (6 if self.slow else 2)
@@ -134,7 +138,7 @@ class App:
         while (text is None or text == self._copied) and time.monotonic() < deadline:
             time.sleep(0.1)
             text = self.display.clipboard()
-        check(text is not None, f"nothing copied from {control}")
+        check(text is not None, f"nothing copied from {what}")
         self._copied = text
         return text
 
@@ -210,8 +214,9 @@ class App:
         minute = now - now % 60
         text = text_for(time.localtime(now))
         self.set_text(window, "Text1", text)
-        self.click(window, "Command2")
+        # Taken before the click: the program's timer cannot start earlier.
         armed_at = time.time()
+        self.click(window, "Command2")
         check(armed_at - minute <= 60 - seconds_needed,
               f"armed {armed_at - minute:.1f} s into the minute, too late for the check")
         log(f"armed with {text!r} at {armed_at - minute:.1f} s into the minute")

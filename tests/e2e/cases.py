@@ -182,7 +182,7 @@ def onsets(s, since):
             for hz in (FILE_HZ, TONE_HZ)}
 
 
-def expect_no_second_run(s, armed_at, minute, last):
+def expect_no_second_run(s, armed_at, minute):
     """A later tick inside the same minute does nothing: the timer is off."""
     second_tick = armed_at + 30
     check(second_tick < minute + 60 - 1, "no second tick inside the minute to watch")
@@ -208,9 +208,7 @@ def expect_no_box(s):
 def read_box(s, window):
     """The text of a message box (copied with Ctrl+C, as Qt's boxes allow), then OK."""
     s.display.activate(window)
-    s.display.key("ctrl+c")
-    time.sleep(0.2)
-    text = s.display.clipboard() or ""
+    text = s.app.copy("ctrl+c", what="the box")
     s.display.key("Return")
     return text
 
@@ -279,11 +277,11 @@ def typical(s):
     s.app.expect_armed(main, text)
     restored = await_run(s, main, armed_at, lambda: s.bus.calls("systemd", "StartUnit"),
                          "shutdown request")
-    last = check_run(s, armed_at, restored, file_hz=FILE_HZ, dialups=dialups, ethernet=ethernet)
+    check_run(s, armed_at, restored, file_hz=FILE_HZ, dialups=dialups, ethernet=ethernet)
     expect_no_box(s)
     s.app.shot(main, "main-after-run")
     main_after_run(s, main, text)
-    expect_no_second_run(s, armed_at, minute, last)
+    expect_no_second_run(s, armed_at, minute)
     expect_no_box(s)
     s.app.quit()
 
@@ -346,8 +344,8 @@ def never_matches(s):
     # the minute its tick falls in.
     while not 3.0 <= time.time() % 15 <= 10.0:
         time.sleep(0.2)
-    s.app.click(main, "Command2")
     armed_at = time.time()
+    s.app.click(main, "Command2")
     s.app.expect_armed(main, ":")
     log(f"armed with the design text ':' at {armed_at % 60:.1f} s into the minute")
 
