@@ -1,0 +1,625 @@
+"""The end-to-end cases. Each gets a `Stack`: its own display with a window
+manager, private system bus with mocks, sound server (unless the case is about
+its absence) and a home folder of fixtures, and drives the real program."""
+
+import os
+import re
+import shutil
+import stat
+import subprocess
+import time
+
+from app import folder_entries
+from harness import (ARMED_CAPTION, MAIN_CAPTION, MEDIA, MEDIA_CAPTION, CaseFailure, check, log,
+                     make_sine, wait_for)
+
+HH_MM = "%H:%M"
+FILE_HZ = 440
+OTHER_HZ = 550
+TRICKY_HZ = 660
+TONE_HZ = 1000
+TONE_S = 5.0
+CONNECTIONS = [("Проводное соединение 1", "802-3-ethernet", "eth0"),
+               ("Билайн DSL", "pppoe", "dsl0"),
+               ("МТС Коннект", "gsm", "wwan0")]
+DISCONNECTED = "Отключенно"
+
+
+def now_text(lt):
+    return time.strftime(HH_MM, lt)
+
+
+def quoted(path):
+    return f'"{path}"'
+
+
+# ---------------------------------------------------------------------------
+# Shared steps
+
+
+def add_network(s):
+    """An ethernet connection (never to be hung up) and two dial-up ones."""
+    paths = s.bus.add_connections(CONNECTIONS)
+    return paths[0], paths[1:]
+
+
+def open_media_by_alarm_option(s, main):
+    s.app.click(main, "Check3")
+    media = s.app.media_window()
+    s.app.wait_gone(MAIN_CAPTION)
+    check(s.display.find(MAIN_CAPTION, visible=False), "the main window went away instead of hiding")
+    return media
+
+
+def try_file(s, media, folder, name, hz):
+    """Chooses a file, PLAY (its sound must reach the sink), reads the command
+    field, STOP (the sound must end); gives the command text."""
+    s.app.choose_file(media, folder, name)
+    started = time.time()
+    s.app.click(media, "PLAY")
+    spans = wait_for(f"{name} at the sink", lambda: s.recorder.spans(hz, since=started),
+                     10 + s.slack)
+    log(f"{name}: sound {spans[0][0] - started:.2f} s after PLAY")
+    command = s.app.read_text(media, "Text1")
+    stopped = time.time()
+    s.app.click(media, "STOP")
+    wait_for(f"{name} to stop", lambda: (lambda sp: sp and sp[-1][1] < time.time() - 0.6)(
+        s.recorder.spans(hz, since=started)), 10 + s.slack)
+    spans = s.recorder.spans(hz, since=started)
+    check(len(spans) == 1, f"{name}: sound in {len(spans)} pieces after one PLAY: {spans}")
+    check(spans[0][1] <= stopped + 0.7 + (1.0 if s.slow else 0),
+          f"{name}: still sounding {spans[0][1] - stopped:.2f} s after STOP")
+    wait_for("the command field emptied by STOP", lambda: s.app.field_blank(media, "Text1"), 10)
+    return command
+
+
+def copi(s, media):
+    s.app.click(media, "COPI")
+    s.app.wait_gone(MEDIA_CAPTION)
+    check(not s.display.find(MEDIA_CAPTION, visible=False), "the media window is still loaded")
+    return s.app.main_window()
+
+
+def await_run(s, main, armed_at, done, what):
+    """Watches the armed program through the matching tick until `done()`; gives
+    the moment the main window was seen restored."""
+    restored = None
+    deadline = armed_at + 15 + TONE_S + s.slack
+    while True:
+        s.program.ensure_alive()
+        if restored is None and s.display.state(main) == "Normal":
+            restored = time.time()
+            log(f"main window restored {restored - armed_at:.2f} s after OK")
+        if restored is not None and done():
+            return restored
+        if time.time() > deadline:
+            raise CaseFailure(f"no {what} by {deadline - armed_at:.0f} s after OK "
+                              f"(restored: {restored is not None}; calls: {s.bus.all_calls()})")
+        time.sleep(0.1)
+
+
+def expect_quiet(s, since, until, what):
+    """Nothing reached the mocks and the sink in that time: no action ran."""
+    calls = [call for call in s.bus.all_calls() if since <= call[0] <= until]
+    check(not calls, f"{what}: calls reached the mocks: {calls}")
+    if s.recorder is not None:
+        loud = s.recorder.loud_spans(since=since)
+        loud = [span for span in loud if span[0] <= until]
+        check(not loud, f"{what}: sound reached the sink: {loud}")
+    log(f"{what}: no call, no sound for {until - since:.0f} s")
+
+
+def check_run(s, armed_at, restored, file_hz=None, tone=True, dialups=(), ethernet=None,
+              logind=True, systemd=True, shutdown=True):
+    """The actions of one matching tick, each where a user or a service sees it,
+    in the order alarm, hang-up, shutdown; gives the time of the last one."""
+    check(armed_at + 14.5 <= restored <= armed_at + 15 + s.slack,
+          f"restored {restored - armed_at:.2f} s after OK, not at the first tick (15 s)")
+    last = restored - 0.5  # the window's state is looked at ten times a second
+    if s.recorder is not None:
+        if file_hz is not None:
+            spans = s.recorder.spans(file_hz, since=armed_at + 1)
+            check(len(spans) == 1, f"the alarm file sounded {len(spans)} times: {spans}")
+            file_on = spans[0][0]
+            check(file_on >= restored - 0.5, "the file sounded before the window was restored")
+            log(f"alarm file at the sink {file_on - armed_at:.2f} s after OK")
+        if tone:
+            spans = s.recorder.spans(TONE_HZ, since=armed_at + 1)
+            check(len(spans) == 1, f"the tone sounded {len(spans)} times: {spans}")
+            tone_on, tone_off = spans[0]
+            length = tone_off - tone_on
+            check(abs(length - TONE_S) <= 0.4, f"the tone lasted {length:.2f} s")
+            check(tone_on >= restored - 0.5, "the tone sounded before the window was restored")
+            if file_hz is not None:
+                check(file_on <= tone_on + 0.1,
+                      f"the tone came {file_on - tone_on:.2f} s before the file")
+            log(f"tone {TONE_HZ} Hz {tone_on - armed_at:.2f} to {tone_off - armed_at:.2f} s "
+                f"after OK ({length:.2f} s)")
+            last = tone_off - 0.5  # the sink's clock and ours agree to a few frames
+
+    hangups = s.bus.calls("networkmanager", "DeactivateConnection")
+    hung_up = sorted(args for _, args in hangups)
+    check(hung_up == sorted(quoted(path) for path in dialups),
+          f"hung up {hung_up}, wanted each of {list(dialups)} once")
+    if ethernet is not None:
+        check(quoted(ethernet) not in hung_up, "the ethernet connection was hung up")
+    for t, args in hangups:
+        check(t >= last, f"hang-up {args} {last - t:.2f} s before the alarm ended")
+    if hangups:
+        last = max(t for t, _ in hangups)
+        log(f"hung up {len(hangups)} connections {last - armed_at:.2f} s after OK")
+
+    power_off = s.bus.calls("logind", "PowerOff")
+    if shutdown and logind:
+        check(len(power_off) == 1 and power_off[0][1] == "True",
+              f"logind PowerOff calls: {power_off}")
+        check(power_off[0][0] >= last, "logind PowerOff came before the hang-up")
+        last = power_off[0][0]
+        log(f"logind PowerOff(true) {last - armed_at:.2f} s after OK")
+    else:
+        check(not power_off, f"logind PowerOff calls: {power_off}")
+
+    start_unit = s.bus.calls("systemd", "StartUnit")
+    if shutdown and systemd:
+        check(len(start_unit) == 1
+              and start_unit[0][1] == '"poweroff.target" "replace-irreversibly"',
+              f"systemd StartUnit calls: {start_unit}")
+        check(start_unit[0][0] >= last, "systemd StartUnit came before the earlier actions")
+        last = start_unit[0][0]
+        log(f"systemd StartUnit(poweroff.target) {last - armed_at:.2f} s after OK")
+    else:
+        check(not start_unit, f"systemd StartUnit calls: {start_unit}")
+    forced = s.bus.calls("systemd", "PowerOff")
+    check(not forced, f"systemd PowerOff (a forced power-off) was called: {forced}")
+    return last
+
+
+def onsets(s, since):
+    """When the file and the tone began to sound, since `since`."""
+    if s.recorder is None:
+        return None
+    return {hz: [round(a, 2) for a, _ in s.recorder.spans(hz, since=since)]
+            for hz in (FILE_HZ, TONE_HZ)}
+
+
+def expect_no_second_run(s, armed_at, minute):
+    """A later tick inside the same minute does nothing: the timer is off."""
+    second_tick = armed_at + 30
+    check(second_tick < minute + 60 - 1, "no second tick inside the minute to watch")
+    before = (s.bus.all_calls(), onsets(s, armed_at + 1))
+    wait_for("a second tick", lambda: time.time() > second_tick + 2 + s.slack / 5, 60)
+    s.program.ensure_alive()
+    after = (s.bus.all_calls(), onsets(s, armed_at + 1))
+    check(before == after, f"a second run: {before} then {after}")
+    log("no second run at the next tick of that minute")
+
+
+def expect_no_box_before(s, moment):
+    """No window but the program's two showed up before `moment`; gives those after."""
+    early = [w for w in s.watch.unexpected if w[0] <= moment]
+    check(not early, f"windows shown before the shutdown requests: {early}")
+    return [w for w in s.watch.unexpected if w[0] > moment]
+
+
+def expect_no_box(s):
+    check(not s.watch.unexpected, f"unexpected windows: {s.watch.unexpected}")
+
+
+def read_box(s, window):
+    """The text of a message box (copied with Ctrl+C, as Qt's boxes allow), then OK."""
+    s.display.activate(window)
+    text = s.app.copy("ctrl+c", what="the box")
+    s.display.key("Return")
+    return text
+
+
+def main_after_run(s, main, text, options=(True, True, True)):
+    """Nothing the user set is lost: caption, options; the time field says it hung up."""
+    caption = s.display.title(main)
+    check(caption == f"{ARMED_CAPTION} {text}", f"caption after the run: {caption!r}")
+    s.app.expect_ticks(main, *options, "after the run")
+    if options[0]:
+        field = s.app.read_text(main, "Text1")
+        check(field == DISCONNECTED, f"time field after the hang-up: {field!r}")
+
+
+def music_folder(s, seconds=3):
+    folder = os.path.join(s.home, "Музыка")
+    os.makedirs(folder)
+    make_sine(os.path.join(folder, "Будильник.wav"), FILE_HZ, seconds)
+    make_sine(os.path.join(folder, "Другое.MP3"), OTHER_HZ, 1)
+    os.makedirs(os.path.join(s.home, "Документы"))
+    return folder
+
+
+def choose_alarm_file(s, main, folder, name="Будильник.wav", hz=FILE_HZ):
+    """From the main window: "Будильник", browse, PLAY, STOP, COPI; gives the main window."""
+    media = open_media_by_alarm_option(s, main)
+    s.app.open_folder(media, folder)
+    command = try_file(s, media, folder, name, hz)
+    check(command == f"play {folder}/{name}", f"command field after PLAY: {command!r}")
+    main = copi(s, media)
+    check(s.display.title(main) == MAIN_CAPTION, "the main window's caption changed")
+    s.app.expect_ticks(main, False, False, True, "after COPI")
+    return main
+
+
+# ---------------------------------------------------------------------------
+# Cases
+
+
+def typical(s):
+    """The typical use, every option ticked."""
+    folder = music_folder(s, seconds=8)
+    ethernet, dialups = add_network(s)
+    main = s.start_program()
+    check(s.display.title(main) == MAIN_CAPTION, f"caption at start: {s.display.title(main)!r}")
+    s.app.expect_ticks(main, False, False, False, "at start")
+    check(s.app.read_text(main, "Text1") == ":", "time field at start")
+    s.app.shot(main, "main-at-start")
+
+    media = open_media_by_alarm_option(s, main)
+    s.app.shot(media, "media-at-start")
+    s.app.open_folder(media, folder)
+    s.app.choose_file(media, folder, "Будильник.wav")
+    s.app.shot(media, "media-file-chosen")
+    command = try_file(s, media, folder, "Будильник.wav", FILE_HZ)
+    check(command == f"play {folder}/Будильник.wav", f"command field after PLAY: {command!r}")
+    main = copi(s, media)
+    check(s.display.title(main) == MAIN_CAPTION, "the main window's caption changed")
+    s.app.expect_ticks(main, False, False, True, "after COPI")
+    s.app.tick(main, "Check1")
+    s.app.tick(main, "Check2")
+    s.app.expect_ticks(main, True, True, True, "before OK")
+    s.app.shot(main, "main-all-options")
+
+    armed_at, minute, text = s.app.arm(main, 35, now_text)
+    s.app.expect_armed(main, text)
+    restored = await_run(s, main, armed_at, lambda: s.bus.calls("systemd", "StartUnit"),
+                         "shutdown request")
+    check_run(s, armed_at, restored, file_hz=FILE_HZ, dialups=dialups, ethernet=ethernet)
+    expect_no_box(s)
+    s.app.shot(main, "main-after-run")
+    main_after_run(s, main, text)
+    expect_no_second_run(s, armed_at, minute)
+    expect_no_box(s)
+    s.app.quit()
+
+
+def picture_button(s):
+    """The picture button unloads the main window: its arming is lost."""
+    folder = music_folder(s)
+    add_network(s)
+    main = s.start_program()
+    s.app.tick(main, "Check1")
+    s.app.tick(main, "Check2")
+    armed_at, _, text = s.app.arm(main, 28, now_text)
+    s.app.expect_armed(main, text)
+
+    # Back from the task bar, then the picture button.
+    s.app.restore(main)
+    s.app.click(main, "Command1")
+    media = s.app.media_window()
+    wait_for("the main window unloaded",
+             lambda: not s.display.find_prefix(ARMED_CAPTION, visible=False), 10)
+    s.app.close(media)
+    s.app.wait_gone(MEDIA_CAPTION)
+    main = s.app.main_window()
+    check(s.display.title(main) == MAIN_CAPTION, "closing the media window: not a fresh window")
+    s.app.expect_ticks(main, False, False, False, "after closing the media window")
+    check(s.app.read_text(main, "Text1") == ":", "time field of the fresh window")
+    s.app.shot(main, "main-after-closing-media")
+
+    s.app.click(main, "Command1")
+    media = s.app.media_window()
+    s.app.open_folder(media, folder)
+    s.app.choose_file(media, folder, "Будильник.wav")
+    main = copi(s, media)
+    check(s.display.title(main) == MAIN_CAPTION, f"caption after COPI: {s.display.title(main)!r}")
+    s.app.expect_ticks(main, False, False, True, "after COPI")
+    check(s.app.read_text(main, "Text1") == ":", "time field after COPI")
+    s.app.shot(main, "main-after-copi")
+
+    # The armed minute's tick would have come 15 s after OK.
+    wait_for("the armed tick to pass", lambda: time.time() > armed_at + 17 + s.slack / 2, 90)
+    s.program.ensure_alive()
+    check(s.display.state(main) == "Normal" and s.display.title(main) == MAIN_CAPTION,
+          "the main window changed at the armed minute")
+    expect_quiet(s, armed_at, time.time(), "at the armed minute")
+    expect_no_box(s)
+    s.app.quit()
+
+
+def never_matches(s):
+    """Texts that never equal the clock keep the program armed and quiet; the
+    clock's own form then fires, so the ticks were there to be watched."""
+    folder = music_folder(s)
+    ethernet, dialups = add_network(s)
+    main = s.start_program()
+    main = choose_alarm_file(s, main, folder)
+    s.app.tick(main, "Check1")
+    s.app.tick(main, "Check2")
+
+    # Ticks at least 3 s away from any minute's start, so each text is typed for
+    # the minute its tick falls in.
+    while not 3.0 <= time.time() % 15 <= 10.0:
+        time.sleep(0.2)
+    armed_at = time.time()
+    s.app.click(main, "Command2")
+    s.app.expect_armed(main, ":")
+    log(f"armed with the design text ':' at {armed_at % 60:.1f} s into the minute")
+
+    def one_digit_hour(lt):
+        if lt.tm_hour < 10:
+            return f"{lt.tm_hour}:{lt.tm_min:02d}"
+        return time.strftime(HH_MM, lt) + " "
+
+    forms = [lambda lt: " " + time.strftime(HH_MM, lt), one_digit_hour, now_text]
+    text = ":"
+    for tick, form in enumerate(forms, start=2):
+        wait_for("the middle between two ticks",
+                 lambda: time.time() >= armed_at + 15 * (tick - 1) + 5, 30)
+        text = form(time.localtime(armed_at + 15 * tick))
+        s.app.restore(main)
+        s.app.set_text(main, "Text1", text)
+        typed = s.app.read_text(main, "Text1")
+        check(typed == text, f"the time field holds {typed!r} after typing {text!r}")
+        s.display.xdotool("windowminimize", "--sync", str(main))
+        check(time.time() < armed_at + 15 * tick - 1.5, "typing took past the next tick")
+        log(f"tick {tick} will see {text!r}")
+    wait_for("three ticks", lambda: time.time() >= armed_at + 15 * 3 + 2, 30)
+    expect_quiet(s, armed_at, time.time(), "three ticks that do not match")
+    check(s.display.state(main) == "Iconic", "the window came back without a match")
+
+    fire_at = armed_at + 45  # the start of the interval whose end matches
+    restored = await_run(s, main, fire_at, lambda: s.bus.calls("systemd", "StartUnit"),
+                         "shutdown request")
+    check_run(s, fire_at, restored, file_hz=FILE_HZ, dialups=dialups, ethernet=ethernet)
+    check(s.display.title(main) == f"{ARMED_CAPTION} :", "the caption keeps the armed text")
+    expect_no_box(s)
+    s.app.quit()
+
+
+def late_boxes(s, last):
+    """Only after the shutdown requests may a box tell of a failure: gives the texts
+    of those shown then, each closed with OK."""
+    time.sleep(1.0)  # a box would follow the requests at once; watch a moment longer
+    texts = []
+    for _, window, title in expect_no_box_before(s, last):
+        text = read_box(s, window)
+        log(f"after the shutdown requests, box {title!r}: {text!r}")
+        texts.append(text)
+    return texts
+
+
+def faults_network_manager(s):
+    """No NetworkManager; the folder being listed is removed; the alarm file is
+    deleted after OK. The later actions still run and nothing set is lost."""
+    folder = music_folder(s)
+    doomed = os.path.join(s.home, "Временная")
+    os.makedirs(os.path.join(doomed, "Вложенная"))
+    make_sine(os.path.join(doomed, "Уйдёт.wav"), OTHER_HZ, 1)
+    main = s.start_program()
+    media = open_media_by_alarm_option(s, main)
+
+    s.app.open_folder(media, doomed)
+    s.app.choose_file(media, doomed, "Уйдёт.wav")
+    shown = folder_entries(doomed)
+    shutil.rmtree(doomed)
+    tried = time.time()
+    s.app.click(media, "PLAY")
+    # Then the subfolder that went away with it.
+    s.app.choose(media, "Dir1", shown.index("Вложенная"), double=True)
+    time.sleep(1.5)  # watch a moment: nothing may sound and no box may show
+    s.program.ensure_alive()
+    check(not s.recorder.loud_spans(since=tried), "a removed file sounded")
+    expect_no_box(s)
+    s.app.shot(media, "media-folder-removed")
+
+    s.app.open_folder(media, folder)
+    command = try_file(s, media, folder, "Будильник.wav", FILE_HZ)
+    check(command == f"play {folder}/Будильник.wav", f"command field after PLAY: {command!r}")
+    main = copi(s, media)
+    s.app.expect_ticks(main, False, False, True, "after COPI")
+    s.app.tick(main, "Check1")
+    s.app.tick(main, "Check2")
+    armed_at, _, text = s.app.arm(main, 25, now_text)
+    os.remove(os.path.join(folder, "Будильник.wav"))
+    s.app.expect_armed(main, text)
+
+    restored = await_run(s, main, armed_at, lambda: s.bus.calls("systemd", "StartUnit"),
+                         "shutdown request")
+    last = check_run(s, armed_at, restored, dialups=())
+    check(not s.recorder.spans(FILE_HZ, since=armed_at + 1), "the deleted file sounded")
+    late_boxes(s, last)
+    main_after_run(s, main, text)
+    expect_no_box_before(s, last)
+    s.app.quit()
+
+
+def drive_roots():
+    """The drives the drive list offers, as it finds them: mounted file systems at
+    the places a user browses that the program may read, sorted."""
+    roots = []
+    with open("/proc/self/mountinfo", encoding="utf-8") as mounts:
+        for line in mounts:
+            fields = line.split()
+            root = re.sub(r"\\([0-7]{3})", lambda m: chr(int(m.group(1), 8)), fields[4])
+            after = fields[fields.index("-") + 1:]
+            kind, device = after[0], after[1]
+            if kind != "tmpfs" and (kind == "rootfs" or not device.startswith("/")):
+                continue
+            browsed = (root in ("/", "/home") or root == "/mnt" or root.startswith("/mnt/")
+                       or root.startswith("/media/") or root.startswith("/run/media/"))
+            if browsed and readable(root) and root not in roots:
+                roots.append(root)
+    if "/" not in roots:
+        roots.append("/")
+    return sorted(roots)
+
+
+def readable(folder):
+    """Whether a user of our uid may list the folder, root's overrides aside."""
+    try:
+        info = os.stat(folder)
+    except OSError:
+        return False
+    if not stat.S_ISDIR(info.st_mode):
+        return False
+    if info.st_uid == os.getuid():
+        bits = (info.st_mode >> 6) & 7
+    elif info.st_gid == os.getgid():
+        bits = (info.st_mode >> 3) & 7
+    else:
+        bits = info.st_mode & 7
+    return bits & 5 == 5
+
+
+def unreadable_drive(s):
+    """A drive of its own in this case's mount namespace, readable for now."""
+    if os.environ.get("OTBOY_E2E_MOUNTS") != "1":
+        log("SKIPPED the unreadable drive: no mount namespace here")
+        return None
+    # /media of this namespace only: what is mounted there outside stays out of sight.
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m,mode=755", "otboy-e2e", "/media"],
+                   check=True)
+    drive = "/media/Диск без носителя"
+    os.makedirs(drive)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m,mode=755", "otboy-e2e-drive", drive],
+                   check=True)
+    return drive
+
+
+def faults_logind(s):
+    """No logind; an unreadable drive chosen in the media window; the alarm file
+    truncated after OK. The later actions still run and nothing set is lost."""
+    folder = music_folder(s, seconds=8)
+    ethernet, dialups = add_network(s)
+    drive = unreadable_drive(s)
+    main = s.start_program()
+    media = open_media_by_alarm_option(s, main)
+
+    if drive is not None:
+        index = drive_roots().index(drive)
+        s.app.click(media, "Drive1")  # the list of drives is made afresh as it opens
+        wait_for("the list of drives", lambda: s.display.popup_count() > 0, 10)
+        os.chmod(drive, 0)
+        s.display.key("Home", *(["Down"] * index), "Return")
+        wait_for("the list of drives closed", lambda: s.display.popup_count() == 0, 10)
+        s.app.settle(media, MEDIA["Dir1"])
+        time.sleep(1.0)  # watch a moment: no box may show
+        s.program.ensure_alive()
+        expect_no_box(s)
+        s.app.shot(media, "media-unreadable-drive")
+
+    # The folder and file lists stayed where they were: at the home folder.
+    s.app.open_folder(media, folder)
+    command = try_file(s, media, folder, "Будильник.wav", FILE_HZ)
+    check(command == f"play {folder}/Будильник.wav", f"command field after PLAY: {command!r}")
+    main = copi(s, media)
+    s.app.expect_ticks(main, False, False, True, "after COPI")
+    s.app.tick(main, "Check1")
+    s.app.tick(main, "Check2")
+    armed_at, _, text = s.app.arm(main, 25, now_text)
+    with open(os.path.join(folder, "Будильник.wav"), "r+b") as sound:
+        sound.truncate(44 + 44100 * 4 // 10)  # the header and a tenth of a second
+    s.app.expect_armed(main, text)
+
+    restored = await_run(s, main, armed_at, lambda: s.bus.calls("systemd", "StartUnit"),
+                         "shutdown request")
+    last = check_run(s, armed_at, restored, dialups=dialups, ethernet=ethernet, logind=False)
+    cut = s.recorder.spans(FILE_HZ, since=armed_at + 1)
+    check(sum(b - a for a, b in cut) < 1.0, f"the truncated file sounded for {cut}")
+    late_boxes(s, last)
+    main_after_run(s, main, text)
+    expect_no_box_before(s, last)
+    s.app.quit()
+
+
+def faults_no_sound(s):
+    """No sound server: PLAY, the alarm and the tone fail quietly; the hang-up and
+    the shutdown requests still go out."""
+    folder = music_folder(s)
+    ethernet, dialups = add_network(s)
+    main = s.start_program()
+    media = open_media_by_alarm_option(s, main)
+    s.app.open_folder(media, folder)
+    s.app.choose_file(media, folder, "Будильник.wav")
+    s.app.click(media, "PLAY")
+    command = s.app.read_text(media, "Text1")
+    check(command == f"play {folder}/Будильник.wav", f"command field after PLAY: {command!r}")
+    s.app.click(media, "STOP")
+    wait_for("the command field emptied by STOP", lambda: s.app.field_blank(media, "Text1"), 10)
+    expect_no_box(s)
+    main = copi(s, media)
+    s.app.expect_ticks(main, False, False, True, "after COPI")
+    s.app.tick(main, "Check1")
+    s.app.tick(main, "Check2")
+    armed_at, _, text = s.app.arm(main, 25, now_text)
+    s.app.expect_armed(main, text)
+
+    restored = await_run(s, main, armed_at, lambda: s.bus.calls("systemd", "StartUnit"),
+                         "shutdown request")
+    last = check_run(s, armed_at, restored, dialups=dialups, ethernet=ethernet)
+    log(f"without a sound server the hang-up came "
+        f"{s.bus.calls('networkmanager', 'DeactivateConnection')[0][0] - restored:.2f} s "
+        f"after the window was restored")
+    late_boxes(s, last)
+    main_after_run(s, main, text)
+    expect_no_box_before(s, last)
+    s.app.quit()
+
+
+ODD_FOLDER = "-Папка; \"кавычки\" 'и' пробелы"
+ODD_FILE = "-a.wav notify; \"Песня\" 'x'.wav"
+DECOY = "-a.wav"  # what the odd name's first word names
+ODD_MP3 = "Песня с пробелами.MP3"
+
+
+def names(s):
+    """Folder and file names with blanks, Cyrillic letters, quotes, ";" and a
+    leading "-" play and are handed over unchanged; words after a blank in a name
+    never act as further words of the command."""
+    folder = os.path.join(s.home, ODD_FOLDER)
+    os.makedirs(folder)
+    make_sine(os.path.join(folder, DECOY), FILE_HZ, 3)
+    make_sine(os.path.join(folder, ODD_FILE), TRICKY_HZ, 3)
+    make_sine(os.path.join(folder, ODD_MP3), OTHER_HZ, 2)
+    add_network(s)
+    main = s.start_program()
+    media = open_media_by_alarm_option(s, main)
+    s.app.open_folder(media, folder)
+    s.app.shot(media, "media-odd-names")
+    for name, hz in ((ODD_MP3, OTHER_HZ), (ODD_FILE, TRICKY_HZ)):
+        command = try_file(s, media, folder, name, hz)
+        check(command == f"play {folder}/{name}", f"command field after PLAY: {command!r}")
+    check(not s.recorder.spans(FILE_HZ), f"{DECOY} sounded: the name was cut at a blank")
+    main = copi(s, media)
+    s.app.expect_ticks(main, False, False, True, "after COPI")
+    armed_at, _, text = s.app.arm(main, 25, now_text)
+    s.app.expect_armed(main, text)
+
+    def tone_over():
+        spans = s.recorder.spans(TONE_HZ, since=armed_at + 1)
+        return spans and spans[-1][1] < time.time() - 0.6
+
+    restored = await_run(s, main, armed_at, tone_over, "tone")
+    check_run(s, armed_at, restored, file_hz=TRICKY_HZ, shutdown=False)
+    check(not s.recorder.spans(FILE_HZ), f"{DECOY} sounded: the name was cut at a blank")
+    s.app.expect_ticks(main, False, False, True, "after the run")
+    expect_no_box(s)
+    s.app.quit()
+
+
+ALL_MOCKS = ["--networkmanager", "--logind", "--systemd"]
+CASES = {
+    "typical": (typical, {"bus": ALL_MOCKS, "sound": True}),
+    "picture_button": (picture_button, {"bus": ALL_MOCKS, "sound": True}),
+    "never_matches": (never_matches, {"bus": ALL_MOCKS, "sound": True}),
+    "faults_network_manager": (faults_network_manager,
+                               {"bus": ["--logind", "--systemd"], "sound": True}),
+    "faults_logind": (faults_logind, {"bus": ["--networkmanager", "--systemd"], "sound": True,
+                                      "mounts": True}),
+    "faults_no_sound": (faults_no_sound, {"bus": ALL_MOCKS, "sound": False}),
+    "names": (names, {"bus": ALL_MOCKS, "sound": True}),
+}

@@ -1,0 +1,173 @@
+#!/usr/bin/python3
+"""Runs one end-to-end case of otboy in a real window.
+
+    run_case.py --otboy PATH --artifacts DIR [--slow] CASE
+
+The case runs inside the services it needs, each private to this run: the system
+bus with its mocks (tests/support/system_bus.sh), the sound server
+(tests/support/sound_server.sh) and, for a case with drives, a mount namespace
+of its own. Screenshots, the mocks' logs and the program's output go to
+DIR/CASE. --slow gives the program more time (a sanitizer build).
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+# The source tree stays as it is: no compiled modules beside the sources.
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+SUPPORT = os.path.join(HERE, "..", "support")
+sys.path.insert(0, HERE)
+
+import cases  # noqa: E402
+from app import App  # noqa: E402
+from harness import (Bus, CaseFailure, Display, Processes, Program, Recorder, WindowWatch,  # noqa: E402
+                     log)
+
+
+class Stack:
+    """The services of one case and the program, stopped by close()."""
+
+    def __init__(self, args, options):
+        self.args = args
+        self.options = options
+        self.slow = args.slow
+        self.slack = 25 if args.slow else 8
+        self.artifacts = args.artifacts
+        self.work = tempfile.mkdtemp(prefix="otboy-e2e.")
+        self.home = os.path.join(self.work, "home")
+        os.makedirs(self.home)
+        self.processes = Processes()
+        self.program = None
+        self.app = None
+        self.recorder = None
+        self.watch = None
+        self.bus = Bus()
+        self.extra_env = {}
+        if options.get("sound") is False:
+            # A sound server that is not there, and no starting of one on demand.
+            config = os.path.join(self.work, "pulse-client.conf")
+            with open(config, "w", encoding="utf-8") as out:
+                out.write("autospawn = no\n")
+            self.extra_env.update({"PULSE_SERVER": "unix:" + os.path.join(self.work, "no-server"),
+                                   "PULSE_CLIENTCONFIG": config})
+        self.display = None
+
+    def start(self):
+        self.display = Display(self.processes, self.work)
+        if self.options.get("sound"):
+            self.recorder = Recorder(self.processes, os.path.join(self.work, "sink.raw"))
+        self.watch = WindowWatch(self.display)
+
+    def start_program(self):
+        env = dict(self.extra_env)
+        # One registry for every case: building it anew costs seconds.
+        env["GST_REGISTRY"] = os.path.join(os.path.dirname(self.artifacts), "gst-registry.bin")
+        self.program = Program(self.processes, self.display, self.args.otboy, self.home,
+                               self.work, env)
+        self.app = App(self.display, self.program, self.artifacts, self.slow)
+        self.app.listed = self.home
+        main = self.app.main_window(timeout=60 if self.slow else 30)
+        self.app.check_main_size(main)
+        return main
+
+    def keep_failure_evidence(self):
+        if self.display is None:
+            return
+        try:
+            subprocess.run(["import", "-silent", "-window", "root",
+                            os.path.join(self.artifacts, "failure-screen.png")],
+                           env=self.display.env, timeout=20, capture_output=True)
+        except Exception as error:  # the display may be what failed
+            log(f"no screenshot of the failure: {error}")
+        if self.recorder is not None:
+            # The sound as heard, for a listener.
+            wav = os.path.join(self.artifacts, "sink.wav")
+            subprocess.run(["sox", "-t", "raw", "-r", "48000", "-e", "signed", "-b", "16", "-c",
+                            "1", self.recorder.path, wav], capture_output=True, timeout=60)
+
+    def close(self):
+        if self.watch is not None:
+            self.watch.close()
+        self.bus.keep_logs(self.artifacts)
+        if self.program is not None and os.path.exists(self.program.output_path):
+            shutil.copy(self.program.output_path, self.artifacts)
+        self.processes.stop_all()
+        # A case may have taken the permissions away from its fixtures.
+        subprocess.run(["chmod", "-R", "u+rwX", self.work], capture_output=True)
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+def inner(args):
+    function, options = cases.CASES[args.case]
+    # A stop from outside (the test's timeout) still stops every service.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    started = time.monotonic()
+    status = 1
+    stack = Stack(args, options)
+    try:
+        stack.start()
+        function(stack)
+        status = 0
+    except CaseFailure as failure:
+        log(f"FAILED {args.case}: {failure}")
+    except Exception:
+        log(f"FAILED {args.case} with an error in the test itself:\n{traceback.format_exc()}")
+    finally:
+        if status != 0:
+            stack.keep_failure_evidence()
+        stack.close()
+    if status == 0:
+        log(f"PASSED {args.case} in {time.monotonic() - started:.0f} s")
+    return status
+
+
+def outer(args):
+    function, options = cases.CASES[args.case]
+    del function
+    shutil.rmtree(args.artifacts, ignore_errors=True)
+    os.makedirs(args.artifacts)
+    command = []
+    if options.get("mounts"):
+        if subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode == 0:
+            command += ["unshare", "-m", "--propagation", "private", "--", "env",
+                        "OTBOY_E2E_MOUNTS=1"]
+        else:
+            log("no mount namespace here: the drive part of the case is left out")
+    if options.get("sound"):
+        command.append(os.path.join(SUPPORT, "sound_server.sh"))
+    if options.get("bus") is not None:
+        command += [os.path.join(SUPPORT, "system_bus.sh"), *options["bus"], "--"]
+    command += [sys.executable, os.path.abspath(__file__), "--inner", "--otboy", args.otboy,
+                "--artifacts", args.artifacts, args.case]
+    if args.slow:
+        command.append("--slow")
+    child = subprocess.Popen(command, stdin=subprocess.DEVNULL)
+    signal.signal(signal.SIGTERM, lambda *_: child.terminate())
+    return child.wait()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--otboy", required=True)
+    parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--slow", action="store_true")
+    parser.add_argument("--inner", action="store_true", help=argparse.SUPPRESS)
+    parser.add_argument("case", choices=sorted(cases.CASES))
+    args = parser.parse_args()
+    args.otboy = os.path.abspath(args.otboy)
+    args.artifacts = os.path.abspath(os.path.join(args.artifacts, args.case)) \
+        if not args.inner else os.path.abspath(args.artifacts)
+    return inner(args) if args.inner else outer(args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
