@@ -68,6 +68,20 @@ class App:
         check(size == MEDIA_CLIENT, f"media window client area {size}, designed {MEDIA_CLIENT}")
         return window
 
+    def off_centre(self, window):
+        """How far the framed window's top left corner lies from where it would be
+        with the window in the middle of the screen, in pixels (x, y)."""
+        left, top, width, height = self.display.frame(window)
+        screen_width, screen_height = self.display.screen_size()
+        return left - (screen_width - width) / 2, top - (screen_height - height) / 2
+
+    def expect_centred(self, window, name):
+        dx, dy = self.off_centre(window)
+        log(f"{name}: {dx:+.1f}, {dy:+.1f} px off the centre of the screen")
+        # Before a window is first shown the toolkit cannot know the frame the window
+        # manager will add, so a title bar's worth is let through.
+        check(abs(dx) <= 16 and abs(dy) <= 16, f"{name} is not in the middle of the screen")
+
     def wait_gone(self, title, timeout=30):
         wait_for(f"no visible window {title!r}", lambda: not self.display.find(title), timeout)
 

@@ -256,9 +256,11 @@ def typical(s):
     check(s.display.title(main) == MAIN_CAPTION, f"caption at start: {s.display.title(main)!r}")
     s.app.expect_ticks(main, False, False, False, "at start")
     check(s.app.read_text(main, "Text1") == ":", "time field at start")
+    s.app.expect_centred(main, "the main window")
     s.app.shot(main, "main-at-start")
 
     media = open_media_by_alarm_option(s, main)
+    s.app.expect_centred(media, "the media window")
     s.app.shot(media, "media-at-start")
     s.app.open_folder(media, folder)
     s.app.choose_file(media, folder, "Будильник.wav")
