@@ -55,6 +55,7 @@ set(_otboy_depends
     gstreamer1.0-plugins-ugly
     gstreamer1.0-libav
     gstreamer1.0-pulseaudio
+    gstreamer1.0-x
     timgm6mb-soundfont
     fonts-dejavu-core)
 list(JOIN _otboy_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)

@@ -98,7 +98,7 @@ field Depends | tr ',' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$' | 
 echo "depends: $(tr '\n' ' ' <"$work/depends")"
 wanted=(libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libgstreamer1.0-0
   libgstreamer-plugins-base1.0-0 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-pulseaudio
+  gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-pulseaudio gstreamer1.0-x
   timgm6mb-soundfont fonts-dejavu-core)
 for package in "${wanted[@]}"; do
   grep -qxF "$package" "$work/depends" || fail "Depends lacks $package"
@@ -131,6 +131,8 @@ if [[ $expect_binary == 1 ]]; then
   [[ -s $work/needed ]] || fail "bin/otboy links no libraries?"
   while read -r soname; do
     path=$(awk -v n="$soname" '$1 == n && $2 == "=>" {print $3}' "$work/ldd")
+    # The dynamic loader is listed by its full path, without "=>".
+    [[ -n $path ]] || path=$(awk -v n="/$soname" 'substr($1, length($1) - length(n) + 1) == n {print $1}' "$work/ldd")
     [[ -n $path ]] || { fail "$soname is not found at run time"; continue; }
     owner=""
     for candidate in "$path" "$(readlink -f "$path")" "${path#/usr}" "/usr$path"; do

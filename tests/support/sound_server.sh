@@ -14,6 +14,7 @@
 # Record what reached the sink with e.g.
 #   parec --latency-msec=20 --device="$OTBOY_SOUND_MONITOR" --format=s16le --rate=48000 --channels=1
 # (the default latency loses the start of a short sound).
+# The server is stopped when the command ends, and also if this script is killed outright.
 set -euo pipefail
 
 if [[ $# -eq 0 ]]; then
@@ -23,8 +24,13 @@ fi
 
 dir="$(mktemp -d "${TMPDIR:-/tmp}/otboy-sound.XXXXXX")"
 server_pid=""
+watchdog_pid=""
 
 stop_server() {
+  if [[ -n "$watchdog_pid" ]]; then
+    kill "$watchdog_pid" 2>/dev/null || true
+    wait "$watchdog_pid" 2>/dev/null || true
+  fi
   if [[ -n "$server_pid" ]] && kill -0 "$server_pid" 2>/dev/null; then
     kill -TERM "$server_pid" 2>/dev/null || true
     # It exits 1 to 2 s after SIGTERM; do not leave it behind if it hangs.
@@ -61,6 +67,20 @@ env HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/home/.
   --disallow-module-loading --use-pid-file=no --system=no --log-target=file:"$dir/server.log" \
   </dev/null >/dev/null 2>&1 &
 server_pid=$!
+# Should this script be killed outright (SIGKILL, no traps), the server must not outlive it.
+script_pid=$$
+(
+  trap 'exit 0' TERM
+  while kill -0 "$script_pid" 2>/dev/null; do sleep 1 & wait $!; done
+  kill -TERM "$server_pid" 2>/dev/null || true
+  for _ in $(seq 1 100); do
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -KILL "$server_pid" 2>/dev/null || true
+  rm -rf "$dir"
+) </dev/null >/dev/null 2>&1 &
+watchdog_pid=$!
 
 export PULSE_SERVER="unix:$dir/native"
 export PULSE_CLIENTCONFIG="$dir/client.conf"

@@ -22,7 +22,8 @@ constexpr auto kChangeTimeout = std::chrono::seconds(10);
 constexpr GstClockTime kErrorPollSlice = 10 * GST_MSECOND;
 
 bool readableNonEmptyFile(const std::string& fileName) {
-  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking: opening a pipe with no writer would wait for ever.
+  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat info {};
   bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
@@ -43,8 +44,8 @@ std::unique_ptr<GstPlayback> GstPlayback::open(const std::string& fileName) {
   GstElement* playbin = gst_element_factory_make("playbin", nullptr);
   GstElement* sink = makeSoundServerSink(nullptr);
   if (playbin == nullptr || sink == nullptr) {
-    if (playbin != nullptr) gst_object_unref(playbin);
-    if (sink != nullptr) gst_object_unref(sink);
+    if (playbin != nullptr) gst_object_unref(gst_object_ref_sink(playbin));
+    if (sink != nullptr) gst_object_unref(gst_object_ref_sink(sink));
     g_free(uri);
     return nullptr;
   }

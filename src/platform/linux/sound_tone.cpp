@@ -24,7 +24,7 @@ class SoundServerTone : public ToneService {
     if (frequencyHz < kLowestHz || frequencyHz > kHighestHz || durationMs < 0) return 0;
     if (!startGstreamer()) return 0;
 
-    GstElement* pipeline = gst_pipeline_new("tone");
+    auto* pipeline = static_cast<GstElement*>(gst_object_ref_sink(gst_pipeline_new("tone")));
     GstElement* source = gst_element_factory_make("audiotestsrc", nullptr);
     GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
     GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
@@ -33,7 +33,7 @@ class SoundServerTone : public ToneService {
     if (source == nullptr || filter == nullptr || convert == nullptr || resample == nullptr ||
         sink == nullptr) {
       for (GstElement* element : {source, filter, convert, resample, sink}) {
-        if (element != nullptr) gst_object_unref(element);
+        if (element != nullptr) gst_object_unref(gst_object_ref_sink(element));
       }
       gst_object_unref(pipeline);
       return 0;

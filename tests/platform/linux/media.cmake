@@ -1,1 +1,59 @@
-# tests of the media backend
+# Tests of the media backend (LABEL media). Sound is checked where a listener would
+# hear it: at the null sink of a private PulseAudio that tests/support/sound_server.sh
+# starts and stops around each test program; fixtures are made at test time.
+
+add_library(otboy_media_test_support STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/media_sound_check.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/media_fixtures.cpp
+)
+target_include_directories(otboy_media_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+
+# otboy_media_test(NAME SOURCES... [WRAPPER cmd...] [ENVIRONMENT var=value...] [HEADLESS])
+# One CTest test per program, run inside WRAPPER (its cases share the services it starts).
+function(otboy_media_test name)
+  cmake_parse_arguments(T "HEADLESS" "" "SOURCES;WRAPPER;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE otboy_linux_media otboy_media_test_support
+                        GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${T_WRAPPER} $<TARGET_FILE:${name}>)
+  # GStreamer keeps its registry and loaded plugins until the process ends; ASan's
+  # leak check would report them (harmless without sanitizers).
+  set_tests_properties(${name} PROPERTIES LABELS media TIMEOUT 240
+                       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;${T_ENVIRONMENT}")
+  if(T_HEADLESS)
+    # A video stream is then only dropped, whatever display the caller has.
+    set_tests_properties(${name} PROPERTIES
+                         ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:")
+  endif()
+endfunction()
+
+set(otboy_sound_server ${PROJECT_SOURCE_DIR}/tests/support/sound_server.sh)
+
+otboy_media_test(otboy_media_playback_test HEADLESS
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_playback_test.cpp
+  WRAPPER ${otboy_sound_server})
+
+otboy_media_test(otboy_media_commands_test HEADLESS
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_commands_test.cpp
+  WRAPPER ${otboy_sound_server})
+
+otboy_media_test(otboy_tone_test HEADLESS
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tone_beep_test.cpp
+  WRAPPER ${otboy_sound_server})
+
+otboy_media_test(otboy_media_no_server_test HEADLESS
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_no_server_test.cpp
+  ENVIRONMENT PULSE_SERVER=unix:/nonexistent/otboy-no-sound-server/native)
+
+otboy_media_test(otboy_media_display_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_display_test.cpp
+  WRAPPER xvfb-run -a -s "-screen 0 640x480x24 -nolisten tcp" ${otboy_sound_server}
+  ENVIRONMENT WAYLAND_DISPLAY=)
+
+# A display number nobody serves on this machine's X socket folder and a Wayland
+# socket path that cannot exist: both fail at once.
+otboy_media_test(otboy_media_dead_display_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_dead_display_test.cpp
+  WRAPPER ${otboy_sound_server}
+  ENVIRONMENT DISPLAY=:65534 WAYLAND_DISPLAY=/nonexistent/otboy/wayland-0)

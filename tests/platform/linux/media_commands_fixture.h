@@ -1,0 +1,64 @@
+#pragma once
+
+// What the tests of mciExecute share: the fixtures, a fresh service per test and a
+// recorder at the private PulseAudio's sink. Run under tests/support/sound_server.sh.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "media_fixtures.h"
+#include "media_sound_check.h"
+#include "platform/linux/gst_media_commands.h"
+
+namespace otboy::test {
+
+namespace fs = std::filesystem;
+
+// Every fixture a test here plays, made once.
+struct Files {
+  MediaFixtures fixtures;
+  fs::path wav = fixtures.wav("a.WAV", 1.0);
+  fs::path longWav = fixtures.wav("long.WAV", 2.0);
+  fs::path shortWav = fixtures.wav("short.WAV", 0.3);
+  fs::path mp3 = fixtures.mp3("a.MP3", 1.0);
+  fs::path avi = fixtures.avi("a.AVI");
+  fs::path wma = fixtures.wma("a.wma");
+  fs::path midi = fixtures.midi("a.mid");
+};
+
+inline Files& files() {
+  static Files made;
+  return made;
+}
+
+class MediaCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(soundMonitor().empty()) << "run under tests/support/sound_server.sh";
+    ASSERT_TRUE(recorder_.running()) << "parec does not record from the sink's monitor";
+  }
+  int32_t send(const std::string& text) { return media_->mciExecute(text); }
+  int32_t send(const std::string& verb, const fs::path& path) {
+    return send(verb + " " + path.string());
+  }
+
+  // Waits until sound has come and then been quiet for a while.
+  bool waitForEnd(size_t sounds = 1, double threshold = kLoud) {
+    return recorder_.waitFor([=](const Recording& r) {
+      return r.sounds(threshold).size() >= sounds && r.quietAtEnd(threshold) >= 0.35;
+    });
+  }
+  bool waitForSound(double seconds) {
+    return recorder_.waitFor([=](const Recording& r) { return r.soundSeconds(kLoud) >= seconds; });
+  }
+  bool waitForQuiet(double seconds) {
+    return recorder_.waitFor([=](const Recording& r) { return r.quietAtEnd(kLoud) >= seconds; });
+  }
+
+  SinkRecorder recorder_;
+  std::unique_ptr<MediaCommandService> media_ = linux_backend::makeGstMediaCommands();
+};
+
+}  // namespace otboy::test

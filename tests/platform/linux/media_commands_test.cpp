@@ -1,0 +1,166 @@
+// Which files and command texts play, and which are refused, heard at the sink
+// of a private PulseAudio. Run under tests/support/sound_server.sh.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "media_commands_fixture.h"
+
+namespace otboy::test {
+namespace {
+
+struct FileType {
+  const char* name;
+  fs::path Files::*file;
+  double seconds;    // of sound in the file
+  double tolerance;  // decoders pad, MIDI notes ring on
+  double threshold;
+};
+
+void PrintTo(const FileType& type, std::ostream* out) {
+  *out << type.name;
+}
+
+class EachFileType : public MediaCommands, public ::testing::WithParamInterface<FileType> {};
+
+TEST_P(EachFileType, PlaysToTheSink) {
+  const FileType& type = GetParam();
+  const fs::path& file = files().*type.file;
+  ASSERT_FALSE(file.empty()) << "fixture not made";
+
+  EXPECT_EQ(send("play", file), 0);
+
+  ASSERT_TRUE(waitForEnd(1, type.threshold)) << "no sound reached the sink";
+  const Recording heard = recorder_.recording();
+  EXPECT_NEAR(heard.soundSeconds(type.threshold), type.seconds, type.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileList, EachFileType,
+                         ::testing::Values(FileType{"WAV", &Files::wav, 1.0, 0.1, kLoud},
+                                           FileType{"MP3", &Files::mp3, 1.0, 0.1, kLoud},
+                                           FileType{"AVI", &Files::avi, 1.02, 0.1, kLoud},
+                                           FileType{"wma", &Files::wma, 1.02, 0.1, kLoud},
+                                           FileType{"mid", &Files::midi, 1.0, 0.4, kQuiet}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// How a file is named in the command, and the file that should sound.
+struct OddPath {
+  const char* name;
+  std::string (*command)(const fs::path& file);
+  const char* file;  // inside the fixtures' folder
+};
+
+void PrintTo(const OddPath& odd, std::ostream* out) {
+  *out << odd.file;
+}
+
+class OddPaths : public MediaCommands, public ::testing::WithParamInterface<OddPath> {};
+
+TEST_P(OddPaths, PlayTheNamedFile) {
+  const OddPath& odd = GetParam();
+  MediaFixtures& fixtures = files().fixtures;
+  const fs::path file = fixtures.wav(odd.file, 1.0);
+  ASSERT_FALSE(file.empty());
+  // What a careless reading of the text would play instead: longer, so it shows.
+  ASSERT_FALSE(fixtures.wav("words/a.wav", 2.0).empty());
+
+  EXPECT_EQ(send(odd.command(file)), 0);
+
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_NEAR(recorder_.recording().soundSeconds(kLoud), 1.0, 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OddPaths,
+    ::testing::Values(
+        OddPath{"BlanksAndCyrillic", [](const fs::path& f) { return "play " + f.string(); },
+                "Папка с пробелами/звук будильника.WAV"},
+        OddPath{"TwoBlanksInARow", [](const fs::path& f) { return "play " + f.string(); },
+                "words/two  blanks.WAV"},
+        OddPath{"NameLikeMoreCommandWords", [](const fs::path& f) { return "play " + f.string(); },
+                "words/a.wav notify"},
+        OddPath{"NameLikeAnotherVerb", [](const fs::path& f) { return "play " + f.string(); },
+                "words/a.wav stop"},
+        OddPath{"QuotedPath", [](const fs::path& f) { return "play \"" + f.string() + "\""; },
+                "words/a b.WAV"},
+        OddPath{"UpperCaseVerb", [](const fs::path& f) { return "PLAY " + f.string(); },
+                "upper.WAV"},
+        OddPath{"MixedCaseVerb", [](const fs::path& f) { return "pLaY " + f.string(); },
+                "mixed.WAV"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A command that cannot be carried out, given the fixtures' folder.
+struct Refused {
+  const char* name;
+  std::string (*command)(MediaFixtures& fixtures);
+};
+
+void PrintTo(const Refused& refused, std::ostream* out) {
+  *out << refused.name;
+}
+
+class RefusedCommands : public MediaCommands, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(RefusedCommands, FailQuietlyAndLeaveTheServiceWorking) {
+  const std::string command = GetParam().command(files().fixtures);
+
+  EXPECT_NE(send(command), 0) << command;
+
+  // Nothing of it sounds, and a good command after it still plays.
+  EXPECT_EQ(send("play", files().shortWav), 0);
+  ASSERT_TRUE(waitForEnd());
+  const std::vector<Span> sounds = recorder_.recording().sounds(kLoud);
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_NEAR(sounds[0].length(), 0.3, 0.08);
+}
+
+std::string noise(size_t size) {
+  std::string bytes(size, '\0');
+  uint32_t state = 12345;
+  for (char& byte : bytes) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, RefusedCommands,
+    ::testing::Values(
+        Refused{"MissingFile",
+                [](MediaFixtures& f) { return "play " + (f.folder() / "nothing.WAV").string(); }},
+        Refused{"EmptyFile",
+                [](MediaFixtures& f) { return "play " + f.raw("empty.WAV", "").string(); }},
+        Refused{
+            "NoiseFile",
+            [](MediaFixtures& f) { return "play " + f.raw("noise.MP3", noise(8000)).string(); }},
+        Refused{"TextFile",
+                [](MediaFixtures& f) {
+                  return "play " + f.raw("text.wma", "not a sound at all\n").string();
+                }},
+        Refused{"CutWavHeader",
+                [](MediaFixtures& f) {
+                  return "play " +
+                         f.raw("cut.WAV", std::string("RIFF\x24\x08\0\0WAVEfmt ", 16)).string();
+                }},
+        Refused{"Folder", [](MediaFixtures& f) { return "play " + f.folder().string(); }},
+        Refused{"PipeWithoutWriter",
+                [](MediaFixtures& f) {
+                  const fs::path pipe = f.folder() / "pipe.WAV";
+                  ::mkfifo(pipe.c_str(), 0600);
+                  return "play " + pipe.string();
+                }},
+        Refused{"UnknownVerb", [](MediaFixtures&) { return "open " + files().wav.string(); }},
+        Refused{"LeadingBlank", [](MediaFixtures&) { return " play " + files().wav.string(); }},
+        Refused{"EmptyText", [](MediaFixtures&) { return std::string(); }},
+        Refused{"VerbOnly", [](MediaFixtures&) { return std::string("play"); }},
+        Refused{"VerbAndBlank", [](MediaFixtures&) { return std::string("play "); }},
+        Refused{"PauseNeverPlayed", [](MediaFixtures&) { return "pause " + files().wav.string(); }},
+        Refused{"StopNeverPlayed", [](MediaFixtures&) { return "stop " + files().wav.string(); }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace otboy::test

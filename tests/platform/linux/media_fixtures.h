@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace otboy::test {
+
+// Short media files made at test time in a temporary folder of their own,
+// removed with the object. Each maker returns the file's path; empty on failure.
+class MediaFixtures {
+ public:
+  MediaFixtures();
+  ~MediaFixtures();
+  MediaFixtures(const MediaFixtures&) = delete;
+  MediaFixtures& operator=(const MediaFixtures&) = delete;
+
+  const std::filesystem::path& folder() const { return folder_; }
+
+  // A 440 Hz sine at half scale, 44.1 kHz stereo.
+  std::filesystem::path wav(const std::string& name, double seconds);
+  // The same as MP3 (64 kbit/s).
+  std::filesystem::path mp3(const std::string& name, double seconds);
+  // One second of moving pictures (160x120, JPEG) with a 440 Hz sine.
+  std::filesystem::path avi(const std::string& name);
+  // About one second of a test sine as WMA.
+  std::filesystem::path wma(const std::string& name);
+  // A Standard MIDI File holding one note of about one second.
+  std::filesystem::path midi(const std::string& name);
+  // A file with exactly these bytes.
+  std::filesystem::path raw(const std::string& name, const std::string& bytes);
+
+ private:
+  std::filesystem::path folder_;
+};
+
+}  // namespace otboy::test

@@ -1,0 +1,105 @@
+// Playing, pausing and stopping, heard at the sink of a private PulseAudio.
+// Run under tests/support/sound_server.sh.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "media_commands_fixture.h"
+
+namespace otboy::test {
+namespace {
+
+TEST_F(MediaCommands, TenPlaysInARowAreOnePlayback) {
+  for (int pass = 0; pass < 10; ++pass) EXPECT_EQ(send("play", files().wav), 0) << pass;
+
+  ASSERT_TRUE(waitForEnd());
+  const Recording heard = recorder_.recording();
+  const std::vector<Span> sounds = heard.sounds(kLoud);
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_NEAR(sounds[0].length(), 1.0, 0.1);
+  // Copies started a little apart would add up to a louder or beating sound.
+  const auto [lowest, highest] = heard.blockPeakRange(sounds[0]);
+  EXPECT_GT(lowest, 0.4);
+  EXPECT_LT(highest, 0.6);
+  EXPECT_NEAR(heard.frequency(sounds[0]), 440, 2);
+}
+
+TEST_F(MediaCommands, PlayWhilePlayingChangesNothing) {
+  ASSERT_EQ(send("play", files().wav), 0);
+  ASSERT_TRUE(waitForSound(0.4));
+
+  for (int pass = 0; pass < 9; ++pass) EXPECT_EQ(send("play", files().wav), 0) << pass;
+
+  ASSERT_TRUE(waitForEnd());
+  const std::vector<Span> sounds = recorder_.recording().sounds(kLoud);
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_NEAR(sounds[0].length(), 1.0, 0.1) << "started again";
+}
+
+TEST_F(MediaCommands, PauseSilencesAndPlayResumesWhereItWas) {
+  ASSERT_EQ(send("play", files().longWav), 0);
+  ASSERT_TRUE(waitForSound(0.5));
+
+  EXPECT_EQ(send("pause", files().longWav), 0);
+  ASSERT_TRUE(waitForQuiet(0.6));
+  EXPECT_LT(recorder_.recording().soundSeconds(kLoud), 1.3) << "went on playing after pause";
+
+  EXPECT_EQ(send("play", files().longWav), 0);
+  ASSERT_TRUE(waitForEnd(2));
+  const std::vector<Span> sounds = recorder_.recording().sounds(kLoud);
+  ASSERT_EQ(sounds.size(), 2u);
+  EXPECT_GE(sounds[1].start - sounds[0].end, 0.5);
+  // Resumed, not started again: the two parts make up the file once.
+  EXPECT_NEAR(sounds[0].length() + sounds[1].length(), 2.0, 0.15);
+}
+
+TEST_F(MediaCommands, StopEndsItAndTheNextPlayStartsFromTheBeginning) {
+  ASSERT_EQ(send("play", files().longWav), 0);
+  ASSERT_TRUE(waitForSound(0.5));
+
+  EXPECT_EQ(send("stop", files().longWav), 0);
+  ASSERT_TRUE(waitForQuiet(0.6));
+  EXPECT_LT(recorder_.recording().soundSeconds(kLoud), 1.3) << "went on playing after stop";
+
+  EXPECT_EQ(send("play", files().longWav), 0);
+  ASSERT_TRUE(waitForEnd(2));
+  const std::vector<Span> sounds = recorder_.recording().sounds(kLoud);
+  ASSERT_EQ(sounds.size(), 2u);
+  EXPECT_NEAR(sounds[1].length(), 2.0, 0.15);
+}
+
+TEST_F(MediaCommands, PlayAfterTheEndPlaysAgainFromTheBeginning) {
+  ASSERT_EQ(send("play", files().wav), 0);
+  ASSERT_TRUE(waitForEnd());
+
+  EXPECT_EQ(send("play", files().wav), 0);
+  ASSERT_TRUE(waitForEnd(2));
+  const std::vector<Span> sounds = recorder_.recording().sounds(kLoud);
+  ASSERT_EQ(sounds.size(), 2u);
+  EXPECT_NEAR(sounds[1].length(), 1.0, 0.1);
+}
+
+TEST_F(MediaCommands, PauseAndStopActOnlyOnTheirOwnPath) {
+  ASSERT_EQ(send("play", files().longWav), 0);
+  ASSERT_TRUE(waitForSound(0.3));
+
+  EXPECT_EQ(send("stop", files().wav), 1) << "never played";
+  EXPECT_EQ(send("pause", files().wav), 1) << "never played";
+
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_NEAR(recorder_.recording().soundSeconds(kLoud), 2.0, 0.15);
+}
+
+TEST_F(MediaCommands, DestroyingTheServiceEndsItsPlaybacks) {
+  ASSERT_EQ(send("play", files().longWav), 0);
+  ASSERT_TRUE(waitForSound(0.3));
+
+  media_.reset();
+
+  ASSERT_TRUE(waitForQuiet(0.6));
+  EXPECT_LT(recorder_.recording().soundSeconds(kLoud), 1.3);
+}
+
+}  // namespace
+}  // namespace otboy::test
