@@ -33,6 +33,8 @@ def media_files(path):
 
 
 class App:
+    """The program's windows as the user meets them."""
+
     def __init__(self, display, program, artifacts, slow):
         self.display = display
         self.program = program
@@ -48,10 +50,9 @@ class App:
     def main_window(self, visible=True, timeout=30):
         def found():
             self.program.ensure_alive()
-            for title in (MAIN_CAPTION,):
-                ids = self.display.find(title, visible)
-                if ids:
-                    return ids[0]
+            ids = self.display.find(MAIN_CAPTION, visible)
+            if ids:
+                return ids[0]
             ids = self.display.find_prefix(ARMED_CAPTION + " ", visible)
             return ids[0] if ids else None
 
@@ -104,8 +105,7 @@ class App:
         previous = [None]
 
         def same():
-            picture = self.display.pixels(window)
-            area = picture[box.top:box.top + box.height, box.left:box.left + box.width].copy()
+            area = self._area(window, box)
             steady = previous[0] is not None and (area == previous[0]).all()
             previous[0] = area
             return steady
@@ -177,8 +177,17 @@ class App:
         self.settle(window, box)
         band = wait_for(f"a highlighted entry in {control}",
                         lambda: highlighted_rows(self.display.pixels(window), box), 10)
+        before = self._area(window, box)
         self.display.click(window, box.left + box.width // 2, (band[0] + band[1]) // 2, double)
+        if double:
+            # Opening a folder (or finding it gone) fills the list anew.
+            wait_for(f"{control} to show another folder",
+                     lambda: not (self._area(window, box) == before).all(), 20 if self.slow else 10)
         self.settle(window, box)
+
+    def _area(self, window, box):
+        picture = self.display.pixels(window)
+        return picture[box.top:box.top + box.height, box.left:box.left + box.width].copy()
 
     def open_folder(self, window, path):
         """Opens `path` in the directory list, which shows `self.listed` now,
