@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Runs a command against a private PulseAudio server with one null sink, then stops the server.
+#
+# Usage: tests/support/sound_server.sh CMD [ARGS...]
+#
+# The server lives in a fresh temporary folder and listens on a unix socket there only, so runs in
+# parallel do not meet. The command's exit status is the script's. The command sees:
+#   PULSE_SERVER          unix:<folder>/native, the private server (libpulse, pulsesink, parec use it)
+#   PULSE_CLIENTCONFIG    a client.conf that forbids autospawning a server of the user's own
+#   OTBOY_SOUND_DIR       the temporary folder (removed afterwards); free for the command's own files
+#   OTBOY_SOUND_SINK      the null sink, also the server's default sink: "testsink"
+#   OTBOY_SOUND_MONITOR   its monitor source, the default source: "testsink.monitor"
+#   OTBOY_SOUND_RATE      the sink's rate, 48000 (2 channels)
+# Record what reached the sink with e.g.
+#   parec --latency-msec=20 --device="$OTBOY_SOUND_MONITOR" --format=s16le --rate=48000 --channels=1
+# (the default latency loses the start of a short sound).
+set -euo pipefail
+
+if [[ $# -eq 0 ]]; then
+  echo "usage: $0 CMD [ARGS...]" >&2
+  exit 2
+fi
+
+dir="$(mktemp -d "${TMPDIR:-/tmp}/otboy-sound.XXXXXX")"
+server_pid=""
+
+stop_server() {
+  if [[ -n "$server_pid" ]] && kill -0 "$server_pid" 2>/dev/null; then
+    kill -TERM "$server_pid" 2>/dev/null || true
+    # It exits 1 to 2 s after SIGTERM; do not leave it behind if it hangs.
+    for _ in $(seq 1 100); do
+      kill -0 "$server_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill -KILL "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
+  rm -rf "$dir"
+}
+trap stop_server EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+mkdir -p "$dir/home" "$dir/runtime"
+chmod 700 "$dir/runtime"
+cat >"$dir/server.pa" <<PA
+load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/native
+load-module module-null-sink sink_name=testsink rate=48000 channels=2 norewinds=1
+set-default-sink testsink
+set-default-source testsink.monitor
+PA
+cat >"$dir/client.conf" <<CONF
+autospawn = no
+CONF
+
+# HOME and XDG_RUNTIME_DIR only for the server: the command keeps its own (GStreamer's registry
+# cache lives under HOME, and rebuilding it costs seconds).
+env HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/home/.config" \
+  PULSE_SERVER="unix:$dir/native" \
+  pulseaudio --daemonize=no --exit-idle-time=-1 -n -F "$dir/server.pa" --disallow-exit \
+  --disallow-module-loading --use-pid-file=no --system=no --log-target=file:"$dir/server.log" \
+  </dev/null >/dev/null 2>&1 &
+server_pid=$!
+
+export PULSE_SERVER="unix:$dir/native"
+export PULSE_CLIENTCONFIG="$dir/client.conf"
+export OTBOY_SOUND_DIR="$dir"
+export OTBOY_SOUND_SINK=testsink
+export OTBOY_SOUND_MONITOR=testsink.monitor
+export OTBOY_SOUND_RATE=48000
+
+# Up in about 70 ms; wait until it answers.
+ready=""
+for _ in $(seq 1 200); do
+  if ! kill -0 "$server_pid" 2>/dev/null; then
+    break
+  fi
+  if pactl info >/dev/null 2>&1; then
+    ready=1
+    break
+  fi
+  sleep 0.05
+done
+if [[ -z "$ready" ]]; then
+  echo "sound_server.sh: PulseAudio did not come up" >&2
+  [[ -f "$dir/server.log" ]] && cat "$dir/server.log" >&2
+  exit 1
+fi
+
+status=0
+"$@" || status=$?
+exit "$status"
