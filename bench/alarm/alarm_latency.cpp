@@ -192,6 +192,22 @@ std::optional<double> onset(const std::vector<float>& s, size_t after, double hz
 
 struct RunResult {
   double fileMs = -1, toneMs = -1;
+  double playsMs = -1;  // the ten play commands returned (the first waits for PLAYING)
+};
+
+// The real media service, with the time its commands return noted.
+class TimedMedia : public otboy::MediaCommandService {
+ public:
+  explicit TimedMedia(otboy::MediaCommandService& real) : real_(real) {}
+  int32_t mciExecute(const std::string& command) override {
+    const int32_t result = real_.mciExecute(command);
+    lastReturn = seconds(Clock::now());
+    return result;
+  }
+  double lastReturn = 0;
+
+ private:
+  otboy::MediaCommandService& real_;
 };
 
 // One alarm, as the program sounds it.
@@ -201,11 +217,12 @@ RunResult soundOneAlarm(const std::string& file, const std::string& device) {
 
   namespace lb = otboy::linux_backend;
   otboy::testing::FakeServices fakes;
-  const auto media = lb::makeGstMediaCommands();
+  const auto realMedia = lb::makeGstMediaCommands();
+  TimedMedia media(*realMedia);
   const auto tone = lb::makeSoundServerTone();
   const auto codec = lb::makeLocaleCodec();
   otboy::Services services{
-      *media,      *tone, fakes.dialUp, fakes.exitWindows, fakes.management, fakes.pathJoiners,
+      media,       *tone, fakes.dialUp, fakes.exitWindows, fakes.management, fakes.pathJoiners,
       fakes.clock, *codec};
   otboy::testing::FakeToolkit toolkit;
   otboy::Program program(toolkit, services);
@@ -228,6 +245,7 @@ RunResult soundOneAlarm(const std::string& file, const std::string& device) {
   RunResult result;
   if (const auto at = onset(s, from, kFileHz)) result.fileMs = (origin + *at / kRate - tick) * 1000;
   if (const auto at = onset(s, from, kToneHz)) result.toneMs = (origin + *at / kRate - tick) * 1000;
+  result.playsMs = (media.lastReturn - tick) * 1000;
   return result;
 }
 
@@ -242,7 +260,8 @@ RunResult inChild(const std::string& file, const std::string& device) {
     std::string line;
     try {
       const RunResult r = soundOneAlarm(file, device);
-      line = std::to_string(r.fileMs) + " " + std::to_string(r.toneMs) + "\n";
+      line = std::to_string(r.fileMs) + " " + std::to_string(r.toneMs) + " " +
+             std::to_string(r.playsMs) + "\n";
     } catch (const std::exception& error) {
       line = std::string("error ") + error.what() + "\n";
     }
@@ -262,7 +281,7 @@ RunResult inChild(const std::string& file, const std::string& device) {
   }
   std::istringstream in(text);
   RunResult r;
-  in >> r.fileMs >> r.toneMs;
+  in >> r.fileMs >> r.toneMs >> r.playsMs;
   return r;
 }
 
@@ -296,8 +315,9 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run) {
       for (Format& f : formats) {
         const RunResult r = inChild(f.file, device);
-        std::cout << "alarm " << f.label << " run " << run + 1 << ": file's sound " << r.fileMs
-                  << " ms, tone " << r.toneMs << " ms after the tick\n";
+        std::cout << "alarm " << f.label << " run " << run + 1
+                  << ": the ten play commands returned " << r.playsMs << " ms, file's sound "
+                  << r.fileMs << " ms, tone " << r.toneMs << " ms after the tick\n";
         if (r.fileMs < 0) throw std::runtime_error("the " + f.label + " file's sound never came");
         f.fileMs.push_back(r.fileMs);
         if (r.toneMs >= 0) f.toneMs.push_back(r.toneMs);
