@@ -313,6 +313,23 @@ Memory memory(pid_t pid) {
   return m;
 }
 
+// How many processes map Qt's widgets library: PSS splits shared pages among
+// them, so other Qt programs on the machine lower both figures.
+int qtSharers() {
+  int count = 0;
+  if (DIR* proc = opendir("/proc")) {
+    while (const dirent* entry = readdir(proc)) {
+      if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+      if (readFile(std::string("/proc/") + entry->d_name + "/maps").find("libQt6Widgets") !=
+          std::string::npos) {
+        ++count;
+      }
+    }
+    closedir(proc);
+  }
+  return count;
+}
+
 struct ThreadCounters {
   std::string name;
   double cpuNs = 0;  // on-CPU time from schedstat
@@ -447,22 +464,25 @@ int run(const Options& o) {
 
   // Start and memory: one program at a time, the order swapped each round, so
   // neither shares its pages with the other and both see the same machine.
-  std::vector<double> startP, startF, startRatio, pssP, pssF, pssRatio, rssP, rssF;
+  std::vector<double> startP, startF, startRatio, pssP, pssF, pssRatio, rssP, rssF, rssRatio;
   for (int round = 0; round < o.rounds; ++round) {
     std::map<std::string, std::pair<double, Memory>> got;
+    int sharers = 0;
     for (int k = 0; k < 2; ++k) {
       const Subject& subject = (round + k) % 2 == 0 ? program : floor;
       Running r = launch(display, subject, log);
       arm(display, r, log);
       std::this_thread::sleep_for(std::chrono::duration<double>(o.settleSeconds));
       got[subject.label] = {r.startMs, memory(r.pid)};
+      if (subject.label == "otboy") sharers = qtSharers();
       finish(r);
     }
     const auto& [sp, mp] = got["otboy"];
     const auto& [sf, mf] = got["floor"];
     details << "round " << round + 1 << ": start otboy " << sp << " ms, floor " << sf
             << " ms; PSS otboy " << mp.pssKb << " kB (RSS " << mp.rssKb << ", USS " << mp.ussKb
-            << "), floor " << mf.pssKb << " kB (RSS " << mf.rssKb << ", USS " << mf.ussKb << ")\n";
+            << "), floor " << mf.pssKb << " kB (RSS " << mf.rssKb << ", USS " << mf.ussKb << "); "
+            << sharers << " processes mapped Qt Widgets then\n";
     startP.push_back(sp);
     startF.push_back(sf);
     startRatio.push_back(sp / sf);
@@ -471,61 +491,82 @@ int run(const Options& o) {
     pssRatio.push_back(mp.pssKb / mf.pssKb);
     rssP.push_back(mp.rssKb / 1024);
     rssF.push_back(mf.rssKb / 1024);
+    rssRatio.push_back(mp.rssKb / mf.rssKb);
   }
   const Summary startRatioS = summarize(startRatio), pssRatioS = summarize(pssRatio);
   addRow("start to main window mapped (ms)", format(summarize(startP)), format(summarize(startF)),
          ratioText(startRatioS), "<= 1.2x floor", verdict(startRatioS.median <= 1.2));
   addRow("memory armed, minimised: PSS (MiB)", format(summarize(pssP)), format(summarize(pssF)),
          ratioText(pssRatioS), "<= 1.3x floor", verdict(pssRatioS.median <= 1.3));
-  addRow("  for reference: RSS (MiB)", format(summarize(rssP)), format(summarize(rssF)), "-", "-",
-         "-");
+  // RSS counts shared pages whole: unlike PSS it does not change with what else runs.
+  addRow("  for reference: RSS (MiB)", format(summarize(rssP)), format(summarize(rssF)),
+         ratioText(summarize(rssRatio)), "-", "-");
 
-  // CPU and wake-ups: both armed at once, measured over the same seconds.
-  std::vector<double> cpuP, cpuF, wakeP, wakeF, preP, preF;
+  // CPU and wake-ups: both armed at once, measured over the same seconds, in
+  // two windows one after the other: the first right after arming, the second
+  // once what start-up left behind has settled (Qt's pool threads end 30 s
+  // after their last job): the second is what an armed evening costs.
+  struct Window {
+    const char* name;
+    std::vector<double> cpuP, cpuF, wakeP, wakeF, preP, preF;
+  };
+  Window windows[2] = {{"first minute after arming"}, {"the minute after"}};
   for (int round = 0; round < o.cpuRounds; ++round) {
     Running p = launch(display, program, log);
     Running f = launch(display, floor, log);
     arm(display, p, log);
     arm(display, f, log);
     std::this_thread::sleep_for(std::chrono::duration<double>(o.settleSeconds));
-    const ProcessCounters p0 = counters(p.pid), f0 = counters(f.pid);
-    const auto start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::duration<double>(o.cpuSeconds));
-    const ProcessCounters p1 = counters(p.pid), f1 = counters(f.pid);
-    const double seconds = msSince(start) / 1000;
-    const Activity ap = activity(p0, p1, seconds), af = activity(f0, f1, seconds);
-    details << "CPU round " << round + 1 << " over " << seconds << " s:\n  otboy "
-            << ap.cpuMsPerMinute << " ms CPU a minute ("
-            << (p1.statTicks - p0.statTicks) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK))
-            << " ms by /proc/PID/stat ticks), " << ap.wakeupsPerMinute << " wake-ups and "
-            << ap.preemptedPerMinute << " preemptions a minute\n"
-            << ap.perThread << "  floor " << af.cpuMsPerMinute << " ms CPU a minute, "
-            << af.wakeupsPerMinute << " wake-ups and " << af.preemptedPerMinute
-            << " preemptions a minute\n"
-            << af.perThread;
-    details.flush();
-    cpuP.push_back(ap.cpuMsPerMinute);
-    cpuF.push_back(af.cpuMsPerMinute);
-    wakeP.push_back(ap.wakeupsPerMinute);
-    wakeF.push_back(af.wakeupsPerMinute);
-    preP.push_back(ap.preemptedPerMinute);
-    preF.push_back(af.preemptedPerMinute);
+    ProcessCounters p0 = counters(p.pid), f0 = counters(f.pid);
+    for (Window& w : windows) {
+      const auto start = Clock::now();
+      std::this_thread::sleep_for(std::chrono::duration<double>(o.cpuSeconds));
+      const ProcessCounters p1 = counters(p.pid), f1 = counters(f.pid);
+      const double seconds = msSince(start) / 1000;
+      const Activity ap = activity(p0, p1, seconds), af = activity(f0, f1, seconds);
+      details << "CPU round " << round + 1 << ", " << w.name << " (" << seconds << " s):\n  otboy "
+              << ap.cpuMsPerMinute << " ms CPU a minute ("
+              << (p1.statTicks - p0.statTicks) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK))
+              << " ms by /proc/PID/stat ticks), " << ap.wakeupsPerMinute << " wake-ups and "
+              << ap.preemptedPerMinute << " preemptions a minute\n"
+              << ap.perThread << "  floor " << af.cpuMsPerMinute << " ms CPU a minute, "
+              << af.wakeupsPerMinute << " wake-ups and " << af.preemptedPerMinute
+              << " preemptions a minute\n"
+              << af.perThread;
+      details.flush();
+      w.cpuP.push_back(ap.cpuMsPerMinute);
+      w.cpuF.push_back(af.cpuMsPerMinute);
+      w.wakeP.push_back(ap.wakeupsPerMinute);
+      w.wakeF.push_back(af.wakeupsPerMinute);
+      w.preP.push_back(ap.preemptedPerMinute);
+      w.preF.push_back(af.preemptedPerMinute);
+      p0 = p1;
+      f0 = f1;
+    }
     finish(p);
     finish(f);
   }
-  const Summary cpuS = summarize(cpuP), cpuFS = summarize(cpuF);
-  const Summary wakeS = summarize(wakeP), wakeFS = summarize(wakeF);
   auto ratio = [](const Summary& a, const Summary& b) {
     return b.median > 0 ? format(Summary{a.median / b.median, 0, 0, 1}, 2) + "x" : std::string("-");
   };
-  addRow("CPU armed, minimised (ms a minute)", format(cpuS, 2), format(cpuFS, 2),
-         ratio(cpuS, cpuFS), "<= 2 ms a minute", verdict(cpuS.median <= 2.0));
-  // Four timer ticks a minute, each one wake-up of the main thread; anything more
-  // is another periodic wake-up (details list them by thread).
-  addRow("wake-ups armed (a minute, all threads)", format(wakeS), format(wakeFS),
-         ratio(wakeS, wakeFS), "4 (the timer), no other", verdict(wakeS.median <= 4.5));
-  addRow("  preemptions armed (a minute)", format(summarize(preP)), format(summarize(preF)), "-",
-         "-", "-");
+  for (const Window& w : windows) {
+    const bool judged = &w == &windows[1];
+    const std::string when = std::string(" (") + w.name + ")";
+    const Summary cpuS = summarize(w.cpuP), cpuFS = summarize(w.cpuF);
+    const Summary wakeS = summarize(w.wakeP), wakeFS = summarize(w.wakeF);
+    addRow(std::string(judged ? "" : "  for reference: ") + "CPU armed, ms a minute" + when,
+           format(cpuS, 2), format(cpuFS, 2), ratio(cpuS, cpuFS), judged ? "<= 2 ms a minute" : "-",
+           judged ? verdict(cpuS.median <= 2.0) : "-");
+    // Four timer ticks a minute, each one wake-up of the main thread; anything
+    // more is another wake-up (the details list them by thread).
+    addRow(std::string(judged ? "" : "  for reference: ") + "wake-ups armed, a minute" + when,
+           format(wakeS), format(wakeFS), ratio(wakeS, wakeFS),
+           judged ? "4 (the timer), no other" : "-", judged ? verdict(wakeS.median <= 4.5) : "-");
+    if (judged) {
+      addRow("  preemptions armed, a minute" + when, format(summarize(w.preP)),
+             format(summarize(w.preF)), "-", "-", "-");
+    }
+  }
   return 0;
 }
 
