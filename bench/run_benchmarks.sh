@@ -38,7 +38,7 @@ if ((smoke)); then
   alarm_runs=1
   play_runs=2
 else
-  process_args=(--rounds 7 --cpu-rounds 3 --cpu-seconds 60 --settle-seconds 2)
+  process_args=(--rounds 15 --cpu-rounds 3 --cpu-seconds 60 --settle-seconds 1)
   alarm_runs=5
   play_runs=15
 fi

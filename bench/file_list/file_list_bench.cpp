@@ -71,12 +71,15 @@ void BM_FillFileList(benchmark::State& state) {
 // The measured times of each size, as the benchmark library reports them.
 class Collector : public benchmark::ConsoleReporter {
  public:
-  Collector() : ConsoleReporter(OO_Tabular) {}
+  explicit Collector(bool smokeRun) : ConsoleReporter(OO_Tabular), smoke(smokeRun) {}
+  bool smoke;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        msBySize[run.complexity_n] =
-            run.real_accumulated_time / static_cast<double>(run.iterations) * 1e3;
+      // The median of the repetitions, or the one run of a smoke run.
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if ((median || (run.run_type == Run::RT_Iteration && smoke)) && !run.error_occurred) {
+        // Per iteration, in the benchmark's unit (ms); the size is the argument.
+        msBySize[std::stol(run.run_name.args)] = run.GetAdjustedRealTime();
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -120,13 +123,14 @@ int main(int argc, char** argv) {
     bench->Arg(size);
   }
   bench->Complexity(benchmark::oAuto);
+  if (!smoke) bench->Repetitions(5)->ReportAggregatesOnly(true);
 
   std::vector<char*> args(argv, argv + argc);
   std::string minTime = "--benchmark_min_time=0.01";
   if (smoke) args.push_back(minTime.data());
   int benchArgc = static_cast<int>(args.size());
   benchmark::Initialize(&benchArgc, args.data());
-  Collector collector;  // plain text: the table is read in logs too
+  Collector collector(smoke);  // plain text: the table is read in logs too
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
 

@@ -111,6 +111,26 @@ class Display {
     }
   }
 
+  // Waits for top-level windows with each of these titles to be mapped; the
+  // window and when it was seen, by title. Missing titles are left out.
+  std::map<std::string, std::pair<Window, Clock::time_point>> waitAllMapped(
+      const std::vector<std::string>& titles, double timeoutMs) {
+    std::map<std::string, std::pair<Window, Clock::time_point>> found;
+    const auto start = Clock::now();
+    while (found.size() < titles.size() && msSince(start) < timeoutMs) {
+      pump(1);
+      const auto now = Clock::now();
+      for (Window window : mapped_) {
+        const std::string title = name(window);
+        if (std::find(titles.begin(), titles.end(), title) != titles.end() && !found.count(title)) {
+          found[title] = {window, now};
+        }
+      }
+      mapped_.clear();
+    }
+    return found;
+  }
+
   // Waits until the window's title starts with `prefix`.
   bool waitTitle(Window window, const std::string& prefix, double timeoutMs) {
     XSelectInput(display_, window, PropertyChangeMask);
@@ -244,6 +264,35 @@ Running launch(Display& display, const Subject& subject, const std::string& log)
                              "\" was mapped within 30 s (see " + log + ")");
   }
   return run;
+}
+
+// Both programs started at the same moment, so that both meet the same load
+// of a busy machine; which one is spawned first alternates with `round`.
+std::pair<Running, Running> launchTogether(Display& display, const Subject& a, const Subject& b,
+                                           int round, const std::string& log) {
+  display.drain();
+  Running ra{&a}, rb{&b};
+  Running* order[2] = {&ra, &rb};
+  if (round % 2) std::swap(order[0], order[1]);
+  Clock::time_point started[2];
+  for (int i = 0; i < 2; ++i) {
+    started[i] = Clock::now();
+    order[i]->pid = spawn({order[i]->subject->path}, log);
+    g_running.push_back(order[i]->pid);
+  }
+  const auto found = display.waitAllMapped({a.title, b.title}, 30000);
+  for (int i = 0; i < 2; ++i) {
+    const auto it = found.find(order[i]->subject->title);
+    if (it == found.end()) {
+      throw std::runtime_error(order[i]->subject->label + ": no window \"" +
+                               order[i]->subject->title + "\" was mapped within 30 s (see " + log +
+                               ")");
+    }
+    order[i]->window = it->second.first;
+    order[i]->startMs =
+        std::chrono::duration<double, std::milli>(it->second.second - started[i]).count();
+  }
+  return {ra, rb};
 }
 
 void finish(Running& run) {
@@ -462,10 +511,21 @@ int run(const Options& o) {
   const Subject floor{"floor", o.floor, "otboy bench floor", "otboy bench floor armed"};
   Display display;
 
-  // Start and memory: one program at a time, the order swapped each round, so
-  // neither shares its pages with the other and both see the same machine.
+  // Start: both launched at the same moment, side by side. Memory: one
+  // program at a time, the order swapped each round, so that neither shares
+  // its pages with the other.
   std::vector<double> startP, startF, startRatio, pssP, pssF, pssRatio, rssP, rssF, rssRatio;
   for (int round = 0; round < o.rounds; ++round) {
+    {
+      auto [p, f] = launchTogether(display, program, floor, round, log);
+      details << "round " << round + 1 << ": started together: otboy " << p.startMs << " ms, floor "
+              << f.startMs << " ms\n";
+      startP.push_back(p.startMs);
+      startF.push_back(f.startMs);
+      startRatio.push_back(p.startMs / f.startMs);
+      finish(p);
+      finish(f);
+    }
     std::map<std::string, std::pair<double, Memory>> got;
     int sharers = 0;
     for (int k = 0; k < 2; ++k) {
@@ -479,13 +539,10 @@ int run(const Options& o) {
     }
     const auto& [sp, mp] = got["otboy"];
     const auto& [sf, mf] = got["floor"];
-    details << "round " << round + 1 << ": start otboy " << sp << " ms, floor " << sf
+    details << "round " << round + 1 << ": alone: start otboy " << sp << " ms, floor " << sf
             << " ms; PSS otboy " << mp.pssKb << " kB (RSS " << mp.rssKb << ", USS " << mp.ussKb
             << "), floor " << mf.pssKb << " kB (RSS " << mf.rssKb << ", USS " << mf.ussKb << "); "
             << sharers << " processes mapped Qt Widgets then\n";
-    startP.push_back(sp);
-    startF.push_back(sf);
-    startRatio.push_back(sp / sf);
     pssP.push_back(mp.pssKb / 1024);
     pssF.push_back(mf.pssKb / 1024);
     pssRatio.push_back(mp.pssKb / mf.pssKb);
