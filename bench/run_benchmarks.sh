@@ -28,8 +28,9 @@ export OTBOY_BENCH_SMOKE="$smoke"
 export OTBOY_BENCH_RESULTS="$work/results.tsv"
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-# Neither program may reach a session bus of this machine's.
-unset DBUS_SESSION_BUS_ADDRESS
+# A session bus of the run's own (scripts/bench.sh starts one): without one,
+# every Qt program would autolaunch a bus of its own for the display.
+[[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]] || echo "warning: no session bus; Qt autolaunches one" >&2
 details="$work/details.txt"
 : >"$details"
 

@@ -3,7 +3,7 @@
 #   scripts/bench.sh          every benchmark in full (about ten minutes)
 #   scripts/bench.sh --smoke  a very short run of each: checks that they run, judges no time
 # Starts what they need itself: Xvfb on a free display, a private sound server
-# with a null sink and a private system bus; all are stopped at the end.
+# with a null sink, a private system bus and session bus; all are stopped at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,5 +22,5 @@ build=build/bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DOTBOY_BENCH=ON -DOTBOY_TESTS=OFF \
   -DOTBOY_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
-exec tests/support/sound_server.sh tests/support/system_bus.sh \
+exec tests/support/sound_server.sh tests/support/system_bus.sh dbus-run-session -- \
   bench/run_benchmarks.sh "$(pwd)/$build" "${mode[@]}"
