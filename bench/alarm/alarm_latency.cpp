@@ -10,6 +10,7 @@
 //
 // Usage: otboy_alarm_latency --wav FILE --mp3 FILE [--runs N] [--device SOURCE]
 #include <fcntl.h>
+#include <gst/gst.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -210,6 +211,17 @@ class TimedMedia : public otboy::MediaCommandService {
   otboy::MediaCommandService& real_;
 };
 
+// When the file's sine and the tone set in, in ms after `tick`.
+RunResult analyse(Capture& capture, size_t before, double tick) {
+  const std::vector<float> s = capture.samples();
+  const double origin = capture.timeOfFirstSample();
+  const size_t from = before > 4800 ? before - 4800 : 0;  // a little before: reads lag
+  RunResult result;
+  if (const auto at = onset(s, from, kFileHz)) result.fileMs = (origin + *at / kRate - tick) * 1000;
+  if (const auto at = onset(s, from, kToneHz)) result.toneMs = (origin + *at / kRate - tick) * 1000;
+  return result;
+}
+
 // One alarm, as the program sounds it.
 RunResult soundOneAlarm(const std::string& file, const std::string& device) {
   Capture capture(device);
@@ -239,18 +251,43 @@ RunResult soundOneAlarm(const std::string& file, const std::string& device) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   capture.stop();
 
-  const std::vector<float> s = capture.samples();
-  const double origin = capture.timeOfFirstSample();
-  const size_t from = before > 4800 ? before - 4800 : 0;  // a little before: reads lag
-  RunResult result;
-  if (const auto at = onset(s, from, kFileHz)) result.fileMs = (origin + *at / kRate - tick) * 1000;
-  if (const auto at = onset(s, from, kToneHz)) result.toneMs = (origin + *at / kRate - tick) * 1000;
+  RunResult result = analyse(capture, before, tick);
   result.playsMs = (media.lastReturn - tick) * 1000;
   return result;
 }
 
-// Runs one alarm in a child process and reads its result back.
-RunResult inChild(const std::string& file, const std::string& device) {
+// The floor of the same: the least GStreamer itself takes in a fresh process
+// to sound the file: start GStreamer, a playbin to the sound server with no
+// picture, PLAYING. Timed from the start of GStreamer.
+RunResult soundFloor(const std::string& file, const std::string& device) {
+  Capture capture(device);
+  if (!capture.waitFlowing(300, 10000)) throw std::runtime_error("no sound from " + device);
+  const size_t before = capture.samples().size();
+  const double tick = seconds(Clock::now());
+  gst_init(nullptr, nullptr);
+  GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+  gchar* uri = gst_filename_to_uri(file.c_str(), nullptr);
+  if (!playbin || !uri) throw std::runtime_error("no playbin");
+  guint flags = 0;
+  g_object_get(playbin, "flags", &flags, nullptr);
+  g_object_set(playbin, "uri", uri, "audio-sink", gst_element_factory_make("pulsesink", nullptr),
+               "video-sink", gst_element_factory_make("fakesink", nullptr), "flags",
+               flags & ~((1u << 0) | (1u << 2)), nullptr);  // no video, no text
+  g_free(uri);
+  gst_element_set_state(playbin, GST_STATE_PLAYING);
+  gst_element_get_state(playbin, nullptr, nullptr, 10 * GST_SECOND);
+  RunResult result;
+  result.playsMs = (seconds(Clock::now()) - tick) * 1000;
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  capture.stop();
+  gst_element_set_state(playbin, GST_STATE_NULL);
+  gst_object_unref(playbin);
+  result.fileMs = analyse(capture, before, tick).fileMs;
+  return result;
+}
+
+// Runs one alarm (or its floor) in a child process and reads its result back.
+RunResult inChild(const std::string& file, const std::string& device, bool floor = false) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
   std::cout.flush();
@@ -259,7 +296,7 @@ RunResult inChild(const std::string& file, const std::string& device) {
     close(fds[0]);
     std::string line;
     try {
-      const RunResult r = soundOneAlarm(file, device);
+      const RunResult r = floor ? soundFloor(file, device) : soundOneAlarm(file, device);
       line = std::to_string(r.fileMs) + " " + std::to_string(r.toneMs) + " " +
              std::to_string(r.playsMs) + "\n";
     } catch (const std::exception& error) {
@@ -309,9 +346,9 @@ int main(int argc, char** argv) {
     if (!otboy::bench::smokeRun()) inChild(wav, device);  // GStreamer's registry, built once
     struct Format {
       std::string label, file;
-      std::vector<double> fileMs, toneMs;
+      std::vector<double> fileMs, toneMs, floorMs, ratio;
     };
-    std::vector<Format> formats = {{"WAV", wav, {}, {}}, {"MP3", mp3, {}, {}}};
+    std::vector<Format> formats = {{"WAV", wav, {}, {}, {}, {}}, {"MP3", mp3, {}, {}, {}, {}}};
     for (int run = 0; run < runs; ++run) {
       for (Format& f : formats) {
         const RunResult r = inChild(f.file, device);
@@ -321,11 +358,20 @@ int main(int argc, char** argv) {
         if (r.fileMs < 0) throw std::runtime_error("the " + f.label + " file's sound never came");
         f.fileMs.push_back(r.fileMs);
         if (r.toneMs >= 0) f.toneMs.push_back(r.toneMs);
+        const RunResult bare = inChild(f.file, device, true);
+        std::cout << "  floor (a bare playbin): PLAYING " << bare.playsMs << " ms, sound "
+                  << bare.fileMs << " ms after starting GStreamer\n";
+        if (bare.fileMs < 0) throw std::runtime_error("the floor's " + f.label + " never sounded");
+        f.floorMs.push_back(bare.fileMs);
+        f.ratio.push_back(r.fileMs / bare.fileMs);
       }
     }
     for (const Format& f : formats) {
       const auto s = summarize(f.fileMs);
-      addRow("alarm latency, " + f.label + " (ms, tick to sound)", format(s), "-", "-", "<= 200 ms",
+      // The floor is GStreamer's own least on this machine now: on a busy or
+      // cold machine both grow, and the ratio shows what is the program's.
+      addRow("alarm latency, " + f.label + " (ms, tick to sound)", format(s),
+             format(summarize(f.floorMs)), format(summarize(f.ratio), 2) + "x", "<= 200 ms",
              verdict(s.median <= 200));
     }
     addRow("  for reference: tone after the tick (ms)", format(summarize(formats[0].toneMs)), "-",

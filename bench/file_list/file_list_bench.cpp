@@ -77,6 +77,9 @@ class Collector : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       // The median of the repetitions, or the one run of a smoke run.
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "cv") {
+        cvBySize[std::stol(run.run_name.args)] = run.real_accumulated_time * 100;
+      }
       if ((median || (run.run_type == Run::RT_Iteration && smoke)) && !run.error_occurred) {
         // Per iteration, in the benchmark's unit (ms); the size is the argument.
         msBySize[std::stol(run.run_name.args)] = run.GetAdjustedRealTime();
@@ -85,6 +88,7 @@ class Collector : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<long, double> msBySize;
+  std::map<long, double> cvBySize;  // the spread of the repetitions, in per cent
 };
 
 }  // namespace
@@ -147,8 +151,11 @@ int main(int argc, char** argv) {
     return std::string(buffer);
   };
   for (const auto& [size, value] : ms) {
-    addRow("file list filled, " + std::to_string(size) + " files (ms)", text(value), "-", "-",
-           size == 10000 ? "< 50 ms" : "-", size == 10000 ? verdict(value < 50) : "-");
+    const auto cv = collector.cvBySize.find(size);
+    const std::string spread =
+        cv == collector.cvBySize.end() ? "" : " (cv " + text(cv->second).substr(0, 4) + "%)";
+    addRow("file list filled, " + std::to_string(size) + " files (ms)", text(value) + spread, "-",
+           "-", size == 10000 ? "< 50 ms" : "-", size == 10000 ? verdict(value < 50) : "-");
   }
   // Growth from each size to the next against n log n: 1.0 is exactly n log n.
   for (auto it = ms.begin(); it != ms.end() && std::next(it) != ms.end(); ++it) {

@@ -4,7 +4,9 @@
 // and wake-ups while armed.
 //
 // Usage: otboy_process_bench --program PATH --floor PATH [--rounds N]
-//                            [--cpu-rounds N] [--cpu-seconds S] [--details FILE]
+//          [--cpu-rounds N] [--cpu-seconds S] [--settle-seconds S] [--details FILE]
+// Rows of the table go to OTBOY_BENCH_RESULTS (see support/results.h), the
+// figures of each round to the details file.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dirent.h>
