@@ -631,8 +631,17 @@ int run(const Options& o) {
 
 }  // namespace
 
+// Stopped from outside (Ctrl-C, a timeout): take the programs along.
+extern "C" void onStopSignal(int signalNumber) {
+  for (pid_t pid : g_running) kill(pid, SIGKILL);
+  _exit(128 + signalNumber);
+}
+
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGINT, onStopSignal);
+  signal(SIGTERM, onStopSignal);
+  signal(SIGHUP, onStopSignal);
   try {
     return run(parse(argc, argv));
   } catch (const std::exception& error) {
