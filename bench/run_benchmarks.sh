@@ -59,7 +59,8 @@ for _ in $(seq 1 200); do
   sleep 0.05
 done
 [[ -s "$work/display" ]] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
 
 step "whole process: start, memory, CPU and wake-ups against the floor (DISPLAY $DISPLAY)"
 "$bin/otboy_process_bench" --program "$build/src/app/otboy" --floor "$bin/otboy_bench_floor" \
