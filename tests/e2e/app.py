@@ -33,6 +33,8 @@ def media_files(path):
 
 
 class App:
+    """The program's windows as the user meets them."""
+
     def __init__(self, display, program, artifacts, slow):
         self.display = display
         self.program = program
@@ -48,10 +50,9 @@ class App:
     def main_window(self, visible=True, timeout=30):
         def found():
             self.program.ensure_alive()
-            for title in (MAIN_CAPTION,):
-                ids = self.display.find(title, visible)
-                if ids:
-                    return ids[0]
+            ids = self.display.find(MAIN_CAPTION, visible)
+            if ids:
+                return ids[0]
             ids = self.display.find_prefix(ARMED_CAPTION + " ", visible)
             return ids[0] if ids else None
 
@@ -67,6 +68,20 @@ class App:
         size = self.display.geometry(window)[2:]
         check(size == MEDIA_CLIENT, f"media window client area {size}, designed {MEDIA_CLIENT}")
         return window
+
+    def off_centre(self, window):
+        """How far the framed window's top left corner lies from where it would be
+        with the window in the middle of the screen, in pixels (x, y)."""
+        left, top, width, height = self.display.frame(window)
+        screen_width, screen_height = self.display.screen_size()
+        return left - (screen_width - width) / 2, top - (screen_height - height) / 2
+
+    def expect_centred(self, window, name):
+        dx, dy = self.off_centre(window)
+        log(f"{name}: {dx:+.1f}, {dy:+.1f} px off the centre of the screen")
+        # Before a window is first shown the toolkit cannot know the frame the window
+        # manager will add, so a title bar's worth is let through.
+        check(abs(dx) <= 16 and abs(dy) <= 16, f"{name} is not in the middle of the screen")
 
     def wait_gone(self, title, timeout=30):
         wait_for(f"no visible window {title!r}", lambda: not self.display.find(title), timeout)
@@ -90,8 +105,7 @@ class App:
         previous = [None]
 
         def same():
-            picture = self.display.pixels(window)
-            area = picture[box.top:box.top + box.height, box.left:box.left + box.width].copy()
+            area = self._area(window, box)
             steady = previous[0] is not None and (area == previous[0]).all()
             previous[0] = area
             return steady
@@ -163,8 +177,17 @@ class App:
         self.settle(window, box)
         band = wait_for(f"a highlighted entry in {control}",
                         lambda: highlighted_rows(self.display.pixels(window), box), 10)
+        before = self._area(window, box)
         self.display.click(window, box.left + box.width // 2, (band[0] + band[1]) // 2, double)
+        if double:
+            # Opening a folder (or finding it gone) fills the list anew.
+            wait_for(f"{control} to show another folder",
+                     lambda: not (self._area(window, box) == before).all(), 20 if self.slow else 10)
         self.settle(window, box)
+
+    def _area(self, window, box):
+        picture = self.display.pixels(window)
+        return picture[box.top:box.top + box.height, box.left:box.left + box.width].copy()
 
     def open_folder(self, window, path):
         """Opens `path` in the directory list, which shows `self.listed` now,

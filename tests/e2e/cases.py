@@ -98,6 +98,12 @@ def await_run(s, main, armed_at, done, what):
         time.sleep(0.1)
 
 
+def requests_sent(s, dialups=()):
+    """The shutdown request went out and every dial-up connection was hung up."""
+    return lambda: (s.bus.calls("systemd", "StartUnit") and len(
+        s.bus.calls("networkmanager", "DeactivateConnection")) >= len(dialups))
+
+
 def expect_quiet(s, since, until, what):
     """Nothing reached the mocks and the sink in that time: no action ran."""
     calls = [call for call in s.bus.all_calls() if since <= call[0] <= until]
@@ -174,22 +180,22 @@ def check_run(s, armed_at, restored, file_hz=None, tone=True, dialups=(), ethern
     return last
 
 
-def onsets(s, since):
+def onsets(s, since, file_hz):
     """When the file and the tone began to sound, since `since`."""
     if s.recorder is None:
         return None
     return {hz: [round(a, 2) for a, _ in s.recorder.spans(hz, since=since)]
-            for hz in (FILE_HZ, TONE_HZ)}
+            for hz in (file_hz, TONE_HZ)}
 
 
-def expect_no_second_run(s, armed_at, minute):
+def expect_no_second_run(s, armed_at, minute, file_hz=FILE_HZ):
     """A later tick inside the same minute does nothing: the timer is off."""
     second_tick = armed_at + 30
     check(second_tick < minute + 60 - 1, "no second tick inside the minute to watch")
-    before = (s.bus.all_calls(), onsets(s, armed_at + 1))
+    before = (s.bus.all_calls(), onsets(s, armed_at + 1, file_hz))
     wait_for("a second tick", lambda: time.time() > second_tick + 2 + s.slack / 5, 60)
     s.program.ensure_alive()
-    after = (s.bus.all_calls(), onsets(s, armed_at + 1))
+    after = (s.bus.all_calls(), onsets(s, armed_at + 1, file_hz))
     check(before == after, f"a second run: {before} then {after}")
     log("no second run at the next tick of that minute")
 
@@ -256,9 +262,11 @@ def typical(s):
     check(s.display.title(main) == MAIN_CAPTION, f"caption at start: {s.display.title(main)!r}")
     s.app.expect_ticks(main, False, False, False, "at start")
     check(s.app.read_text(main, "Text1") == ":", "time field at start")
+    s.app.expect_centred(main, "the main window")
     s.app.shot(main, "main-at-start")
 
     media = open_media_by_alarm_option(s, main)
+    s.app.expect_centred(media, "the media window")
     s.app.shot(media, "media-at-start")
     s.app.open_folder(media, folder)
     s.app.choose_file(media, folder, "Будильник.wav")
@@ -275,8 +283,7 @@ def typical(s):
 
     armed_at, minute, text = s.app.arm(main, 35, now_text)
     s.app.expect_armed(main, text)
-    restored = await_run(s, main, armed_at, lambda: s.bus.calls("systemd", "StartUnit"),
-                         "shutdown request")
+    restored = await_run(s, main, armed_at, requests_sent(s, dialups), "hang-up and shutdown")
     check_run(s, armed_at, restored, file_hz=FILE_HZ, dialups=dialups, ethernet=ethernet)
     expect_no_box(s)
     s.app.shot(main, "main-after-run")
@@ -372,8 +379,7 @@ def never_matches(s):
     check(s.display.state(main) == "Iconic", "the window came back without a match")
 
     fire_at = armed_at + 45  # the start of the interval whose end matches
-    restored = await_run(s, main, fire_at, lambda: s.bus.calls("systemd", "StartUnit"),
-                         "shutdown request")
+    restored = await_run(s, main, fire_at, requests_sent(s, dialups), "hang-up and shutdown")
     check_run(s, fire_at, restored, file_hz=FILE_HZ, dialups=dialups, ethernet=ethernet)
     check(s.display.title(main) == f"{ARMED_CAPTION} :", "the caption keeps the armed text")
     expect_no_box(s)
@@ -427,8 +433,7 @@ def faults_network_manager(s):
     os.remove(os.path.join(folder, "Будильник.wav"))
     s.app.expect_armed(main, text)
 
-    restored = await_run(s, main, armed_at, lambda: s.bus.calls("systemd", "StartUnit"),
-                         "shutdown request")
+    restored = await_run(s, main, armed_at, requests_sent(s), "shutdown request")
     last = check_run(s, armed_at, restored, dialups=())
     check(not s.recorder.spans(FILE_HZ, since=armed_at + 1), "the deleted file sounded")
     late_boxes(s, last)
@@ -525,8 +530,7 @@ def faults_logind(s):
         sound.truncate(44 + 44100 * 4 // 10)  # the header and a tenth of a second
     s.app.expect_armed(main, text)
 
-    restored = await_run(s, main, armed_at, lambda: s.bus.calls("systemd", "StartUnit"),
-                         "shutdown request")
+    restored = await_run(s, main, armed_at, requests_sent(s, dialups), "hang-up and shutdown")
     last = check_run(s, armed_at, restored, dialups=dialups, ethernet=ethernet, logind=False)
     cut = s.recorder.spans(FILE_HZ, since=armed_at + 1)
     check(sum(b - a for a, b in cut) < 1.0, f"the truncated file sounded for {cut}")
@@ -558,8 +562,7 @@ def faults_no_sound(s):
     armed_at, _, text = s.app.arm(main, 25, now_text)
     s.app.expect_armed(main, text)
 
-    restored = await_run(s, main, armed_at, lambda: s.bus.calls("systemd", "StartUnit"),
-                         "shutdown request")
+    restored = await_run(s, main, armed_at, requests_sent(s, dialups), "hang-up and shutdown")
     last = check_run(s, armed_at, restored, dialups=dialups, ethernet=ethernet)
     log(f"without a sound server the hang-up came "
         f"{s.bus.calls('networkmanager', 'DeactivateConnection')[0][0] - restored:.2f} s "
@@ -596,7 +599,9 @@ def names(s):
     check(not s.recorder.spans(FILE_HZ), f"{DECOY} sounded: the name was cut at a blank")
     main = copi(s, media)
     s.app.expect_ticks(main, False, False, True, "after COPI")
-    armed_at, _, text = s.app.arm(main, 25, now_text)
+    # Room for a second tick in the minute: with the alarm alone nothing overwrites
+    # the time field, so only the timer being off keeps that tick from matching.
+    armed_at, minute, text = s.app.arm(main, 35, now_text)
     s.app.expect_armed(main, text)
 
     def tone_over():
@@ -607,6 +612,7 @@ def names(s):
     check_run(s, armed_at, restored, file_hz=TRICKY_HZ, shutdown=False)
     check(not s.recorder.spans(FILE_HZ), f"{DECOY} sounded: the name was cut at a blank")
     s.app.expect_ticks(main, False, False, True, "after the run")
+    expect_no_second_run(s, armed_at, minute, TRICKY_HZ)
     expect_no_box(s)
     s.app.quit()
 

@@ -90,6 +90,25 @@ class Processes:
         self._started.clear()
 
 
+def left_behind(marker):
+    """Processes whose environment names `marker` (a case's folder): started, maybe
+    indirectly, by what a case ran, and still there."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                if marker.encode() not in environ.read():
+                    continue
+            with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                found.append((int(entry), cmdline.read().replace(b"\0", b" ").decode(
+                    errors="replace").strip()))
+        except OSError:  # gone, or not ours to read
+            continue
+    return found
+
+
 def run(argv, env=None, timeout=20, check_status=True, input_bytes=None):
     result = subprocess.run(argv, env=env, capture_output=True, timeout=timeout,
                             input=input_bytes)
@@ -219,6 +238,21 @@ class Display:
 
         return (number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
                 number("Height"))
+
+    def frame(self, window):
+        """Left, top, width and height of the window with the frame the window
+        manager put around it."""
+        left, top, width, height = self.geometry(window)
+        out = run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], env=self.env,
+                  check_status=False).stdout.decode()
+        found = re.search(r"= (\d+), (\d+), (\d+), (\d+)", out)
+        l, r, t, b = (int(n) for n in found.groups()) if found else (0, 0, 0, 0)
+        return left - l, top - t, width + l + r, height + t + b
+
+    def screen_size(self):
+        out = run(["xwininfo", "-root"], env=self.env).stdout.decode()
+        return (int(re.search(r"Width:\s+(\d+)", out).group(1)),
+                int(re.search(r"Height:\s+(\d+)", out).group(1)))
 
     def click(self, window, x, y, double=False):
         args = ["mousemove", "--window", str(window), str(x), str(y), "click"]
@@ -533,7 +567,9 @@ class Program:
             "XDG_CACHE_HOME": os.path.join(home, ".cache"),
             "NO_AT_BRIDGE": "1",
         })
-        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        # No session bus: without an address, a D-Bus client on an X display would
+        # start one of its own that outlives the case.
+        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(work_dir, "no-session-bus")
         if extra_env:
             env.update(extra_env)
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)

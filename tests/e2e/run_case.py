@@ -28,8 +28,8 @@ sys.path.insert(0, HERE)
 
 import cases  # noqa: E402
 from app import App  # noqa: E402
-from harness import (Bus, CaseFailure, Display, Processes, Program, Recorder, WindowWatch,  # noqa: E402
-                     log)
+from harness import (Bus, CaseFailure, Display, Processes, Program, Recorder,  # noqa: E402
+                     WindowWatch, left_behind, log)
 
 
 class Stack:
@@ -100,9 +100,17 @@ class Stack:
         if self.program is not None and os.path.exists(self.program.output_path):
             shutil.copy(self.program.output_path, self.artifacts)
         self.processes.stop_all()
+        stray = left_behind(self.work)
+        for pid, command in stray:
+            log(f"left behind by the case: {pid} {command}")
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
         # A case may have taken the permissions away from its fixtures.
         subprocess.run(["chmod", "-R", "u+rwX", self.work], capture_output=True)
         shutil.rmtree(self.work, ignore_errors=True)
+        return not stray
 
 
 def inner(args):
@@ -123,7 +131,9 @@ def inner(args):
     finally:
         if status != 0:
             stack.keep_failure_evidence()
-        stack.close()
+        if not stack.close() and status == 0:
+            log(f"FAILED {args.case}: processes were left behind")
+            status = 1
     if status == 0:
         log(f"PASSED {args.case} in {time.monotonic() - started:.0f} s")
     return status
