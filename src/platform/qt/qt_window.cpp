@@ -1,5 +1,8 @@
 #include "platform/qt/qt_window.h"
 
+#include <QMetaObject>
+#include <QPointer>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
@@ -220,11 +223,30 @@ void QtWindow::orderFocus(const toolkit::WindowDesign& design) {
 }
 
 bool QtWindow::visible() const {
-  return form_->isVisible();
+  return form_->isVisible() && !*hidePending_;
 }
 
 void QtWindow::setVisible(bool visible) {
-  form_->setVisible(visible);
+  if (visible) {
+    *hidePending_ = false;
+    form_->setVisible(true);
+    return;
+  }
+  if (!form_->isVisible() || *hidePending_) return;
+  // The hide reaches the display once the running handler is over. A window hidden and shown
+  // again within one handler (the hand-over does that) is then never unmapped and mapped again
+  // in a row, which a window manager may leave withdrawn: mapped by nobody, shown nowhere.
+  *hidePending_ = true;
+  QPointer<QWidget> form = form_;
+  std::shared_ptr<bool> pending = hidePending_;
+  QMetaObject::invokeMethod(
+      form_,
+      [form, pending] {
+        if (!*pending) return;
+        *pending = false;
+        if (form) form->hide();
+      },
+      Qt::QueuedConnection);
 }
 
 toolkit::WindowState QtWindow::windowState() const {

@@ -59,6 +59,8 @@ class QtWindow final : public toolkit::Window {
   void orderFocus(const toolkit::WindowDesign& design);
 
   FormWidget* form_;
+  // A hide asked for that waits for the running handler to end (see setVisible).
+  std::shared_ptr<bool> hidePending_ = std::make_shared<bool>(false);
   std::unique_ptr<QObject> context_;  // of every connection to our events
   std::map<std::string, std::unique_ptr<Control>, std::less<>> controls_;
   std::string caption_;
