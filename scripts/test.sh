@@ -22,4 +22,8 @@ cmake -S . -B "$build" -DOTBOY_WERROR=ON "${options[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-ctest --test-dir "$build" --output-on-failure --timeout 600 -j2 "$@"
+status=0
+ctest --test-dir "$build" --output-on-failure --timeout 600 -j2 -LE e2e "$@" || status=$?
+# The end-to-end cases mostly wait for a minute of the real clock: side by side.
+ctest --test-dir "$build" --output-on-failure --timeout 600 -j4 -L e2e "$@" || status=$?
+exit "$status"
