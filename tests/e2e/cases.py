@@ -77,7 +77,14 @@ def copi(s, media):
     s.app.click(media, "COPI")
     s.app.wait_gone(MEDIA_CAPTION)
     check(not s.display.find(MEDIA_CAPTION, visible=False), "the media window is still loaded")
-    return s.app.main_window()
+    try:
+        return s.app.main_window()
+    except CaseFailure:
+        hidden = s.display.find(MAIN_CAPTION, visible=False)
+        if hidden and s.display.state(hidden[0]) == "Withdrawn":
+            raise CaseFailure("after COPI the main window exists but is withdrawn: not mapped, "
+                              "not managed by the window manager, so no window shows") from None
+        raise
 
 
 def await_run(s, main, armed_at, done, what):

@@ -87,6 +87,21 @@ class Stack:
                            env=self.display.env, timeout=20, capture_output=True)
         except Exception as error:  # the display may be what failed
             log(f"no screenshot of the failure: {error}")
+        try:
+            # Every window there is, mapped or not, with the window manager's view of it.
+            tree = subprocess.run(["xwininfo", "-root", "-tree"], env=self.display.env,
+                                  timeout=20, capture_output=True).stdout.decode(errors="replace")
+            with open(os.path.join(self.artifacts, "failure-windows.txt"), "w",
+                      encoding="utf-8") as out:
+                out.write(tree)
+                for window in self.display.xdotool("search", "--name", ".",
+                                                   check_status=False).split():
+                    props = subprocess.run(
+                        ["xprop", "-id", window, "WM_NAME", "WM_STATE", "_NET_WM_STATE"],
+                        env=self.display.env, timeout=20, capture_output=True)
+                    out.write(f"\n{window}:\n{props.stdout.decode(errors='replace')}")
+        except Exception as error:
+            log(f"no list of the windows: {error}")
         if self.recorder is not None:
             # The sound as heard, for a listener.
             wav = os.path.join(self.artifacts, "sink.wav")
