@@ -1,5 +1,7 @@
 #include "platform/linux/gst_playback.h"
 
+#include <cctype>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +35,19 @@ bool readableNonEmptyFile(const std::string& fileName) {
 
 }  // namespace
 
+namespace {
+// Sound-only formats never need a window: opening a video sink for them (it talks to the
+// display server) would only delay the first sound of the alarm.
+bool mayCarryPictures(const std::string& fileName) {
+  const size_t dot = fileName.rfind('.');
+  if (dot == std::string::npos) return true;
+  std::string extension = fileName.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension != "wav" && extension != "mp3" && extension != "mid" && extension != "midi" &&
+         extension != "wma";
+}
+}  // namespace
+
 std::unique_ptr<GstPlayback> GstPlayback::open(const std::string& fileName) {
   if (!readableNonEmptyFile(fileName)) return nullptr;
   GError* error = nullptr;
@@ -54,9 +69,9 @@ std::unique_ptr<GstPlayback> GstPlayback::open(const std::string& fileName) {
   g_free(uri);
   // Always an explicit video sink: left to itself playbin tries every video sink
   // it knows, and some of them hang for a second or crash without a screen.
-  GstElement* videoSink = makeVideoSink(nullptr);
+  GstElement* videoSink = mayCarryPictures(fileName) ? makeVideoSink(nullptr) : nullptr;
   if (videoSink == nullptr) {
-    // No screen to show a picture on: do not even decode it.
+    // No picture, or no screen to show it on: do not even decode it.
     videoSink = gst_element_factory_make("fakesink", nullptr);
     guint flags = 0;
     g_object_get(playbin, "flags", &flags, nullptr);
