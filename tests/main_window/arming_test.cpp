@@ -14,7 +14,8 @@ TEST(Arming, CaptionShowsTheTextAsTypedAndTheWindowMinimises) {
     EXPECT_EQ(rig.main().caption(), "Установленно на " + text) << '"' << text << '"';
     EXPECT_EQ(rig.main().windowState(), toolkit::WindowState::Minimized);
     EXPECT_TRUE(rig.main().timer("Timer1").enabled());
-    EXPECT_EQ(rig.main().textBox("Text1").text(), text) << "the text is neither trimmed nor changed";
+    EXPECT_EQ(rig.main().textBox("Text1").text(), text)
+        << "the text is neither trimmed nor changed";
   }
 }
 

@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "doubles/program_rig.h"
+#include "main_window/shutdown_calls.h"
 
 namespace otboy {
 namespace {
 
 using testing::ProgramRig;
 
-const std::string kMoniker = "bindMoniker winmgmts:{impersonationLevel=impersonate,(Shutdown)}//./root/cimv2";
-const std::string kQuery = "ExecQuery SELECT * FROM Win32_OperatingSystem WHERE Primary=true";
+const std::string& kMoniker = testing::kMonikerCall;
+const std::string& kQuery = testing::kQueryCall;
 
 struct ShutdownCase {
   std::string name;
@@ -16,7 +17,9 @@ struct ShutdownCase {
   std::vector<std::string> calls;
 };
 
-void PrintTo(const ShutdownCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ShutdownCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ShutdownRoutes : public ::testing::TestWithParam<ShutdownCase> {};
 
@@ -39,35 +42,35 @@ TEST_P(ShutdownRoutes, BothRoutesAreTriedAndFailuresAreSkipped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ShutdownRoutes,
-    ::testing::Values(
-        ShutdownCase{"accepted", [](auto&) {},
-                     {"ExitWindowsEx 1 0", kMoniker, kQuery, "Win32Shutdown 0 1"}},
-        ShutdownCase{"exit refused",
-                     [](auto& f) { f.exitWindows.result = 0; },
-                     {"ExitWindowsEx 1 0", kMoniker, kQuery, "Win32Shutdown 0 1"}},
-        ShutdownCase{"moniker cannot be bound",
-                     [](auto& f) { f.management.monikerFails = true; },
-                     {"ExitWindowsEx 1 0", kMoniker}},
-        ShutdownCase{"query fails",
-                     [](auto& f) { f.management.queryFails = true; },
-                     {"ExitWindowsEx 1 0", kMoniker, kQuery}},
-        ShutdownCase{"no element",
-                     [](auto& f) { f.management.elements = 0; },
-                     {"ExitWindowsEx 1 0", kMoniker, kQuery}},
-        ShutdownCase{"three elements, the second fails",
-                     [](auto& f) {
-                       f.management.elements = 3;
-                       f.management.failingShutdowns = {1};
-                     },
-                     {"ExitWindowsEx 1 0", kMoniker, kQuery, "Win32Shutdown 0 1",
-                      "Win32Shutdown 1 1", "Win32Shutdown 2 1"}},
-        ShutdownCase{"enumeration fails at the second element",
-                     [](auto& f) {
-                       f.management.elements = 3;
-                       f.management.enumerationFailsAt = 1;
-                     },
-                     {"ExitWindowsEx 1 0", kMoniker, kQuery, "Win32Shutdown 0 1",
-                      "enumeration fails"}}),
+    ::testing::Values(ShutdownCase{"accepted",
+                                   [](auto&) {},
+                                   {"ExitWindowsEx 1 0", kMoniker, kQuery, "Win32Shutdown 0 1"}},
+                      ShutdownCase{"exit refused",
+                                   [](auto& f) { f.exitWindows.result = 0; },
+                                   {"ExitWindowsEx 1 0", kMoniker, kQuery, "Win32Shutdown 0 1"}},
+                      ShutdownCase{"moniker cannot be bound",
+                                   [](auto& f) { f.management.monikerFails = true; },
+                                   {"ExitWindowsEx 1 0", kMoniker}},
+                      ShutdownCase{"query fails",
+                                   [](auto& f) { f.management.queryFails = true; },
+                                   {"ExitWindowsEx 1 0", kMoniker, kQuery}},
+                      ShutdownCase{"no element",
+                                   [](auto& f) { f.management.elements = 0; },
+                                   {"ExitWindowsEx 1 0", kMoniker, kQuery}},
+                      ShutdownCase{"three elements, the second fails",
+                                   [](auto& f) {
+                                     f.management.elements = 3;
+                                     f.management.failingShutdowns = {1};
+                                   },
+                                   {"ExitWindowsEx 1 0", kMoniker, kQuery, "Win32Shutdown 0 1",
+                                    "Win32Shutdown 1 1", "Win32Shutdown 2 1"}},
+                      ShutdownCase{"enumeration fails at the second element",
+                                   [](auto& f) {
+                                     f.management.elements = 3;
+                                     f.management.enumerationFailsAt = 1;
+                                   },
+                                   {"ExitWindowsEx 1 0", kMoniker, kQuery, "Win32Shutdown 0 1",
+                                    "enumeration fails"}}),
     [](const auto& param) {
       std::string name;
       for (char c : param.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

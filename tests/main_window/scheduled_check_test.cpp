@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "doubles/program_rig.h"
+#include "main_window/shutdown_calls.h"
 
 namespace otboy {
 namespace {
@@ -9,8 +10,8 @@ using testing::cp1251;
 using testing::ProgramRig;
 
 const std::string kAlarm = "play /home/ира/Музыка/Утро 1.WAV";
-const std::string kMoniker = "bindMoniker winmgmts:{impersonationLevel=impersonate,(Shutdown)}//./root/cimv2";
-const std::string kQuery = "ExecQuery SELECT * FROM Win32_OperatingSystem WHERE Primary=true";
+const std::string& kMoniker = testing::kMonikerCall;
+const std::string& kQuery = testing::kQueryCall;
 
 void setOptions(ProgramRig& rig, bool hangUp, bool shutdown, bool alarm) {
   if (hangUp) rig.main().checkBox("Check1").userClick();
@@ -60,10 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MatchCase{{3, 45, 0}, "03:45", true}, MatchCase{{3, 45, 59}, "03:45", true},
                       MatchCase{{0, 0, 10}, "00:00", true}, MatchCase{{23, 59, 30}, "23:59", true},
                       MatchCase{{15, 5, 0}, "15:05", true}, MatchCase{{3, 45, 0}, "3:45", false},
-                      MatchCase{{3, 45, 0}, " 03:45", false}, MatchCase{{3, 45, 0}, "03:45 ", false},
-                      MatchCase{{3, 45, 0}, "03.45", false}, MatchCase{{3, 45, 0}, ":", false},
-                      MatchCase{{3, 45, 0}, "", false}, MatchCase{{3, 44, 59}, "03:45", false},
-                      MatchCase{{0, 0, 0}, "24:00", false}, MatchCase{{3, 45, 0}, "03:60", false},
+                      MatchCase{{3, 45, 0}, " 03:45", false},
+                      MatchCase{{3, 45, 0}, "03:45 ", false}, MatchCase{{3, 45, 0}, "03.45", false},
+                      MatchCase{{3, 45, 0}, ":", false}, MatchCase{{3, 45, 0}, "", false},
+                      MatchCase{{3, 44, 59}, "03:45", false}, MatchCase{{0, 0, 0}, "24:00", false},
+                      MatchCase{{3, 45, 0}, "03:60", false},
                       MatchCase{{15, 5, 0}, "03:05", false}));
 
 TEST(ScheduledCheck, ANonMatchingTickDoesNothingAndTheNextOneReadsTheFieldAfresh) {

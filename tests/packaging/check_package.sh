@@ -2,10 +2,9 @@
 # Installs the built project into a scratch root as a distribution would (prefix /usr, DESTDIR),
 # checks the desktop integration files there, then builds the Debian package and checks what it
 # holds and what it depends on.
-# Usage: check_package.sh BUILD_DIR EXPECT_BINARY(0|1)
+# Usage: check_package.sh BUILD_DIR
 set -euo pipefail
 build=$1
-expect_binary=$2
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/otboy-packaging.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -51,11 +50,7 @@ for size in 16 32 48; do
     awk '{print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8}')
   [[ "$w x $h" == "$size x $size" ]] || fail "$png is $w x $h"
 done
-if [[ $expect_binary == 1 ]]; then
-  [[ -x $usr/bin/$exec_name ]] || fail "no executable bin/$exec_name"
-else
-  echo "note: this build defines no otboy target; the checks of bin/otboy are skipped"
-fi
+[[ -x $usr/bin/$exec_name ]] || fail "no executable bin/$exec_name"
 
 echo "== cpack -G DEB"
 mkdir "$work/pkg"
@@ -76,7 +71,7 @@ expected=(./usr/share/applications/otboy.desktop "./usr/share/metainfo/$appstrea
 for size in 16 32 48; do
   expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/otboy.png")
 done
-[[ $expect_binary == 1 ]] && expected+=(./usr/bin/otboy)
+expected+=(./usr/bin/otboy)
 for path in "${expected[@]}"; do
   grep -qxF "$path" "$work/contents" || fail "the package lacks $path"
 done
@@ -124,28 +119,26 @@ if [[ $have_lists == 1 ]]; then
 fi
 
 # Every library the program links directly must come from a package it depends on.
-if [[ $expect_binary == 1 ]]; then
-  binary=$usr/bin/otboy
-  ldd "$binary" >"$work/ldd" || fail "ldd cannot read bin/otboy"
-  readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' >"$work/needed"
-  [[ -s $work/needed ]] || fail "bin/otboy links no libraries?"
-  while read -r soname; do
-    path=$(awk -v n="$soname" '$1 == n && $2 == "=>" {print $3}' "$work/ldd")
-    # The dynamic loader is listed by its full path, without "=>".
-    [[ -n $path ]] || path=$(awk -v n="/$soname" 'substr($1, length($1) - length(n) + 1) == n {print $1}' "$work/ldd")
-    [[ -n $path ]] || { fail "$soname is not found at run time"; continue; }
-    owner=""
-    for candidate in "$path" "$(readlink -f "$path")" "${path#/usr}" "/usr$path"; do
-      owner=$(dpkg-query -S "$candidate" 2>/dev/null | head -1 | cut -d: -f1) && [[ -n $owner ]] &&
-        break
-    done
-    case $owner in
-      libasan* | libubsan*) continue ;; # only in sanitizer builds
-      "") fail "no package owns $path ($soname)" ;;
-      *) grep -qxF "$owner" "$work/depends" || fail "$soname comes from $owner, not in Depends" ;;
-    esac
-  done <"$work/needed"
-fi
+binary=$usr/bin/otboy
+ldd "$binary" >"$work/ldd" || fail "ldd cannot read bin/otboy"
+readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' >"$work/needed"
+[[ -s $work/needed ]] || fail "bin/otboy links no libraries?"
+while read -r soname; do
+  path=$(awk -v n="$soname" '$1 == n && $2 == "=>" {print $3}' "$work/ldd")
+  # The dynamic loader is listed by its full path, without "=>".
+  [[ -n $path ]] || path=$(awk -v n="/$soname" 'substr($1, length($1) - length(n) + 1) == n {print $1}' "$work/ldd")
+  [[ -n $path ]] || { fail "$soname is not found at run time"; continue; }
+  owner=""
+  for candidate in "$path" "$(readlink -f "$path")" "${path#/usr}" "/usr$path"; do
+    owner=$(dpkg-query -S "$candidate" 2>/dev/null | head -1 | cut -d: -f1) && [[ -n $owner ]] &&
+      break
+  done
+  case $owner in
+    libasan* | libubsan*) continue ;; # only in sanitizer builds
+    "") fail "no package owns $path ($soname)" ;;
+    *) grep -qxF "$owner" "$work/depends" || fail "$soname comes from $owner, not in Depends" ;;
+  esac
+done <"$work/needed"
 
 if [[ $failures -ne 0 ]]; then
   echo "$failures check(s) failed" >&2
