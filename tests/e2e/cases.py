@@ -2,6 +2,7 @@
 manager, private system bus with mocks, sound server (unless the case is about
 its absence) and a home folder of fixtures, and drives the real program."""
 
+import importlib
 import os
 import re
 import shutil
@@ -636,3 +637,7 @@ CASES = {
     "faults_no_sound": (faults_no_sound, {"bus": ALL_MOCKS, "sound": False}),
     "names": (names, {"bus": ALL_MOCKS, "sound": True}),
 }
+
+# Cases of further topics live in modules of their own, each with its CASES.
+for _topic in ("cases_sound", "cases_night", "cases_manners"):
+    CASES.update(importlib.import_module(_topic).CASES)

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string_view>
+
+namespace otboy {
+
+// The trail a user reads in the morning: one line on standard error (the desktop
+// session's journal keeps it) for each action of the alarm run and each failed
+// service call, e.g. "otboy: 03:45 hang-up: 2 connections down". Safe from any
+// thread; a line is written whole.
+void writeTrail(std::string_view action, std::string_view outcome);
+
+}  // namespace otboy

@@ -1,0 +1,3 @@
+"""End-to-end cases. Window manners: centred frames, task bar entries, Enter on buttons, the first typing."""
+
+CASES = {}
