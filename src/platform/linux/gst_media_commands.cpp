@@ -1,9 +1,7 @@
 #include "platform/linux/gst_media_commands.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <QString>
-
+#include <cctype>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,28 +25,36 @@ struct Command {
   std::string path;
 };
 
+bool sameLetters(const std::string& word, const char* verb) {
+  if (word.size() != std::strlen(verb)) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(word[i])) != verb[i]) return false;
+  }
+  return true;
+}
+
 // The verb is the text up to the first blank; all after that one blank names
 // the element, blanks included, so nothing in a file name can act as another
-// word of the command.
+// word of the command. The command comes in the locale's 8-bit encoding, which
+// is also the file system's: the name's bytes are kept as they are, so a name
+// that is not valid in the locale's encoding still names its file.
 Command parse(const std::string& localeCommand) {
-  const QString text = QString::fromLocal8Bit(
-      QByteArray(localeCommand.data(), static_cast<qsizetype>(localeCommand.size())));
-  const qsizetype blank = text.indexOf(QLatin1Char(' '));
-  const QString verb = blank < 0 ? text : text.left(blank);
-  QString path = blank < 0 ? QString() : text.mid(blank + 1);
-  if (path.size() >= 2 && path.startsWith(QLatin1Char('"')) && path.endsWith(QLatin1Char('"'))) {
-    path = path.mid(1, path.size() - 2);
+  const size_t blank = localeCommand.find(' ');
+  const std::string verb = localeCommand.substr(0, blank);
+  std::string path = blank == std::string::npos ? std::string() : localeCommand.substr(blank + 1);
+  if (path.size() >= 2 && path.front() == '"' && path.back() == '"') {
+    path = path.substr(1, path.size() - 2);
   }
 
   Command command;
-  if (verb.compare(QLatin1String("play"), Qt::CaseInsensitive) == 0) {
+  if (sameLetters(verb, "play")) {
     command.verb = Verb::Play;
-  } else if (verb.compare(QLatin1String("pause"), Qt::CaseInsensitive) == 0) {
+  } else if (sameLetters(verb, "pause")) {
     command.verb = Verb::Pause;
-  } else if (verb.compare(QLatin1String("stop"), Qt::CaseInsensitive) == 0) {
+  } else if (sameLetters(verb, "stop")) {
     command.verb = Verb::Stop;
   }
-  command.path = QFile::encodeName(path).toStdString();
+  command.path = std::move(path);
   return command;
 }
 
