@@ -16,9 +16,23 @@ using Twips = float;
 // An event of a control or window. The toolkit raises it; the logic handles it.
 struct Event {
   std::function<void()> handler;
+  // Runs a copy: a handler that unloads its own window destroys this Event
+  // (and the function in it) while it is still running.
   void raise() const {
-    if (handler) handler();
+    const std::function<void()> running = handler;
+    if (running) running();
   }
+};
+
+// Windows and controls are identities on screen: never copied.
+class NotCopyable {
+ public:
+  NotCopyable(const NotCopyable&) = delete;
+  NotCopyable& operator=(const NotCopyable&) = delete;
+
+ protected:
+  NotCopyable() = default;
+  ~NotCopyable() = default;
 };
 
 struct Rgb {
@@ -36,7 +50,16 @@ enum class BorderStyle { Sizable, FixedDialog };
 
 enum class Asset { ProgramIcon, MusicPicture };
 
-enum class ControlKind { Frame, TextBox, CheckBox, PushButton, Timer, DriveList, DirList, FileList };
+enum class ControlKind {
+  Frame,
+  TextBox,
+  CheckBox,
+  PushButton,
+  Timer,
+  DriveList,
+  DirList,
+  FileList
+};
 
 // A control as the window's design gives it.
 struct ControlDesign {
@@ -45,14 +68,14 @@ struct ControlDesign {
   std::string container;  // name of the frame that holds it; empty: the window
   std::string caption;    // caption, or the initial text of a text box
   Twips left = 0, top = 0, width = 0, height = 0;  // relative to the container
-  int tabIndex = -1;                                // -1: takes no focus
+  int tabIndex = -1;                               // -1: takes no focus
   bool enabled = true;
-  std::optional<Rgb> captionColor;   // frames; unset: the toolkit's default
+  std::optional<Rgb> captionColor;  // frames; unset: the toolkit's default
   std::string toolTip;
-  bool centeredText = false;         // text boxes
-  std::optional<Asset> picture;      // push button in picture style
-  int intervalMs = 0;                // timers; a timer is off at load
-  std::string pattern;               // file lists: "*.A;*.B"
+  bool centeredText = false;     // text boxes
+  std::optional<Asset> picture;  // push button in picture style
+  int intervalMs = 0;            // timers; a timer is off at load
+  std::string pattern;           // file lists: "*.A;*.B"
 };
 
 struct WindowDesign {
@@ -65,7 +88,7 @@ struct WindowDesign {
   std::vector<ControlDesign> controls;
 };
 
-class CheckBox {
+class CheckBox : private NotCopyable {
  public:
   virtual ~CheckBox() = default;
   // 0 unticked, 1 ticked.
@@ -75,14 +98,14 @@ class CheckBox {
   Event click;  // a user's click toggles the value, then raises Click
 };
 
-class TextBox {
+class TextBox : private NotCopyable {
  public:
   virtual ~TextBox() = default;
   virtual std::string text() const = 0;
   virtual void setText(const std::string& text) = 0;
 };
 
-class PushButton {
+class PushButton : private NotCopyable {
  public:
   virtual ~PushButton() = default;
   virtual bool enabled() const = 0;
@@ -91,7 +114,7 @@ class PushButton {
   Event click;  // never raised while disabled
 };
 
-class Timer {
+class Timer : private NotCopyable {
  public:
   virtual ~Timer() = default;
   virtual int intervalMs() const = 0;
@@ -100,7 +123,7 @@ class Timer {
   Event timer;  // every interval while enabled, also while its window is hidden or minimised
 };
 
-class DriveList {
+class DriveList : private NotCopyable {
  public:
   virtual ~DriveList() = default;
   // A text naming the selected drive, which a directory list accepts as a path.
@@ -108,7 +131,7 @@ class DriveList {
   Event change;  // the user selected another drive
 };
 
-class DirList {
+class DirList : private NotCopyable {
  public:
   virtual ~DirList() = default;
   virtual std::string path() const = 0;
@@ -118,7 +141,7 @@ class DirList {
   Event change;  // whenever the path changes: by the user opening a folder or by setPath
 };
 
-class FileList {
+class FileList : private NotCopyable {
  public:
   virtual ~FileList() = default;
   // The folder whose matching files are listed.
@@ -130,7 +153,7 @@ class FileList {
 };
 
 // A window and its controls, created from a design. Created hidden.
-class Window {
+class Window : private NotCopyable {
  public:
   virtual ~Window() = default;
 
@@ -161,7 +184,7 @@ class Window {
   Event closeBox;  // the user asked to close the window; the toolkit itself keeps it open
 };
 
-class Toolkit {
+class Toolkit : private NotCopyable {
  public:
   virtual ~Toolkit() = default;
   virtual std::unique_ptr<Window> createWindow(const WindowDesign& design) = 0;
