@@ -49,8 +49,8 @@ TEST(ProgramEnd, AnErrorLeavingAHandlerIsShownAndEndsTheProgram) {
   rig.media().pushButton("Command1").userClick();  // PLAY cannot make its path-joining object
 
   ASSERT_EQ(rig.toolkit.messages.size(), 1u);
-  EXPECT_NE(rig.toolkit.messages[0].find("429"), std::string::npos);
-  EXPECT_NE(rig.toolkit.messages[0].find("Не удаётся создать объект"), std::string::npos);
+  EXPECT_EQ(rig.toolkit.messages[0],
+            "Ошибка выполнения 429:\nНе удаётся создать объект Scripting.FileSystemObject");
   EXPECT_EQ(rig.toolkit.quitCode, 1);
   EXPECT_TRUE(rig.fakes.media.commands.empty());
   EXPECT_EQ(rig.media().textBox("Text1").text(), "");
@@ -76,7 +76,7 @@ TEST(FormRuntimeTest, AnErrorInANestedHandlerStopsTheHandlerThatRaisedIt) {
 
   EXPECT_EQ(steps, (std::vector<std::string>{"outer before", "inner"}));
   ASSERT_EQ(toolkit.messages.size(), 1u);
-  EXPECT_NE(toolkit.messages[0].find("9"), std::string::npos);
+  EXPECT_EQ(toolkit.messages[0], "Ошибка выполнения 9:\nИндекс вне допустимого диапазона");
   EXPECT_EQ(toolkit.quitCode, 1);
 }
 

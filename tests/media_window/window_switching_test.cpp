@@ -32,7 +32,8 @@ class WindowSwitchingTest : public testing::MediaFolder {
     EXPECT_EQ(main.left(), 5227) << "centred again by its Load";
     EXPECT_EQ(main.top(), 4477);
   }
-  void expectStateA() {
+  // The two windows together: main shown, media not loaded.
+  void expectMainShownMediaGone() {
     ASSERT_TRUE(rig.mainLoaded());
     EXPECT_TRUE(rig.main().visible());
     EXPECT_FALSE(rig.mediaLoaded());
@@ -46,7 +47,7 @@ class WindowSwitchingTest : public testing::MediaFolder {
 
 TEST_F(WindowSwitchingTest, TickingTheAlarmOptionOpensTheMediaWindowAndHidesTheMainOne) {
   setUpAndArm();
-  openMedia();  // A -> B
+  openMedia();  // main shown -> media shown, main hidden
   ASSERT_TRUE(rig.mainLoaded());
   EXPECT_FALSE(rig.main().visible());
   EXPECT_TRUE(rig.media().visible());
@@ -56,19 +57,19 @@ TEST_F(WindowSwitchingTest, TickingTheAlarmOptionOpensTheMediaWindowAndHidesTheM
 
 TEST_F(WindowSwitchingTest, UntickingTheAlarmOptionOpensNothing) {
   openMedia();
-  rig.media().userClose();  // back in A, "Будильник" still ticked
+  rig.media().userClose();  // main shown again, "Будильник" still ticked
   rig.main().checkBox("Check3").userClick();
   EXPECT_EQ(rig.main().checkBox("Check3").value(), 0);
-  expectStateA();
+  expectMainShownMediaGone();
   EXPECT_TRUE(rig.program.alarmSource().empty());
 }
 
 TEST_F(WindowSwitchingTest, CopiFromTheHiddenMainWindowHandsTheFileOverAndKeepsEverythingElse) {
   setUpAndArm();
   openMedia();
-  copi("Утро 1.WAV");  // B -> A
+  copi("Утро 1.WAV");  // media shown, main hidden -> main shown
 
-  expectStateA();
+  expectMainShownMediaGone();
   expectAsTheUserLeftIt();
   EXPECT_EQ(rig.main().checkBox("Check3").value(), 1);
   EXPECT_EQ(rig.program.alarmSource().toText(), playOf("Утро 1.WAV"));
@@ -79,9 +80,9 @@ TEST_F(WindowSwitchingTest, ClosingTheMediaWindowReturnsToTheMainWindowAsItWas) 
   setUpAndArm();
   openMedia();
   rig.media().fileList("File1").userClick("a.mp3");
-  rig.media().userClose();  // B -> A
+  rig.media().userClose();  // media shown, main hidden -> main shown
 
-  expectStateA();
+  expectMainShownMediaGone();
   expectAsTheUserLeftIt();
   EXPECT_EQ(rig.main().checkBox("Check3").value(), 1);
   EXPECT_TRUE(rig.program.alarmSource().empty()) << "no hand-over happened";
@@ -90,7 +91,7 @@ TEST_F(WindowSwitchingTest, ClosingTheMediaWindowReturnsToTheMainWindowAsItWas) 
 
 TEST_F(WindowSwitchingTest, ThePictureButtonUnloadsTheMainWindowAndItsArming) {
   setUpAndArm();
-  rig.main().pushButton("Command1").userClick();  // A -> C
+  rig.main().pushButton("Command1").userClick();  // main shown -> media shown, main unloaded
   EXPECT_FALSE(rig.mainLoaded());
   ASSERT_TRUE(rig.mediaLoaded());
   EXPECT_TRUE(rig.media().visible());
@@ -100,9 +101,9 @@ TEST_F(WindowSwitchingTest, ThePictureButtonUnloadsTheMainWindowAndItsArming) {
 TEST_F(WindowSwitchingTest, CopiAfterThePictureButtonGivesAFreshMainWindowWithOnlyTheAlarmTicked) {
   setUpAndArm();
   rig.main().pushButton("Command1").userClick();
-  copi("a.mp3");  // C -> A
+  copi("a.mp3");  // media shown, main unloaded -> main shown
 
-  expectStateA();
+  expectMainShownMediaGone();
   expectFresh(1);
   EXPECT_EQ(rig.program.alarmSource().toText(), playOf("a.mp3"));
 }
@@ -110,8 +111,8 @@ TEST_F(WindowSwitchingTest, CopiAfterThePictureButtonGivesAFreshMainWindowWithOn
 TEST_F(WindowSwitchingTest, ClosingTheMediaWindowAfterThePictureButtonGivesAFreshMainWindow) {
   setUpAndArm();
   rig.main().pushButton("Command1").userClick();
-  rig.media().userClose();  // C -> A
-  expectStateA();
+  rig.media().userClose();  // media shown, main unloaded -> main shown
+  expectMainShownMediaGone();
   expectFresh(0);
   EXPECT_TRUE(rig.program.alarmSource().empty());
 }
@@ -119,7 +120,7 @@ TEST_F(WindowSwitchingTest, ClosingTheMediaWindowAfterThePictureButtonGivesAFres
 TEST_F(WindowSwitchingTest, ClosingTheMainWindowEndsTheProgram) {
   openMedia();
   rig.media().userClose();
-  rig.main().userClose();  // A -> End
+  rig.main().userClose();  // main shown, media gone -> the end
   EXPECT_FALSE(rig.mainLoaded());
   EXPECT_FALSE(rig.mediaLoaded());
   EXPECT_EQ(rig.toolkit.quitCode, 0);
