@@ -1,5 +1,6 @@
 #include "app/program.h"
 #include "platform/linux/linux_services.h"
+#include "platform/linux/system_bus_services.h"
 #include "platform/qt/qt_toolkit.h"
 
 int main(int argc, char** argv) {
@@ -7,6 +8,7 @@ int main(int argc, char** argv) {
   const auto toolkit = otboy::qt::makeQtToolkit(argc, argv);
   const auto linuxServices = otboy::linux_backend::makeLinuxServices();
   otboy::Services services = linuxServices->services();
-  otboy::Program program(*toolkit, services);
+  const auto keepAwake = otboy::linux_backend::makeLogindKeepAwake();
+  otboy::Program program(*toolkit, services, keepAwake.get());
   return program.run();
 }

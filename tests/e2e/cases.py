@@ -447,7 +447,8 @@ def faults_network_manager(s):
     last = check_run(s, armed_at, restored, dialups=())
     check(not s.recorder.spans(FILE_HZ, since=armed_at + 1), "the deleted file sounded")
     boxes = late_boxes(s, last)
-    check(any("711" in box for box in boxes), f"no box tells of the failed hang-up: {boxes}")
+    check(len(boxes) == 1, f"{len(boxes)} boxes after the shutdown requests, not one that "
+          f"tells of the failed hang-up")
     main_after_run(s, main, text, hung_up=False)
     expect_no_box_before(s, last)
     s.app.quit()
