@@ -10,7 +10,8 @@ Program::Program(toolkit::Toolkit& toolkit, Services& services, KeepAwake* keepA
              [this] {
                return std::make_unique<Form1>(runtime_, services_, alarmSource_, &switching_);
              }),
-      formnew_(runtime_, [this] { return std::make_unique<Formnew>(runtime_, services_, switching_); }),
+      formnew_(runtime_,
+               [this] { return std::make_unique<Formnew>(runtime_, services_, switching_); }),
       switching_(form1_, formnew_, alarmSource_, services_),
       keepAwake_(keepAwake, [this] { return armedCaption(); }) {
   // Every change of the timer happens in a handler: arming, the matching

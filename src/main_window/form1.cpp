@@ -22,7 +22,9 @@ Form1::Form1(FormRuntime& runtime, Services& services, AlarmSource& alarmSource,
   }
 }
 
-void Form1::Load() { CenterOnScreen(window(), runtime_.toolkit()); }
+void Form1::Load() {
+  CenterOnScreen(window(), runtime_.toolkit());
+}
 
 void Form1::Command2_Click() {
   // The text is taken as typed: a text that never matches simply never fires.
@@ -87,13 +89,14 @@ void Form1::soundAlarm(ErrorMode& mode) {
     if (!called) lastFailure = "the media service cannot be called";
   }
   const std::string command = alarmSource_.toText();
-  std::string what = command.empty() ? std::string("no alarm file chosen") : commandForTrail(command);
+  std::string what =
+      command.empty() ? std::string("no alarm file chosen") : commandForTrail(command);
   if (accepted == 0) what += ": " + (lastFailure.empty() ? "refused" : lastFailure);
   writeTrail("alarm", what);
 
   mode.run([&] { BeepFrequency = kBeepFrequency; });
-  const std::string tone = std::to_string(kBeepFrequency) + " Hz for " +
-                           std::to_string(kBeepDurationMs) + " ms";
+  const std::string tone =
+      std::to_string(kBeepFrequency) + " Hz for " + std::to_string(kBeepDurationMs) + " ms";
   const bool called = mode.run([&] {
     const int32_t frequency = BeepFrequency.value_or(0);
     const int32_t result = services_.tone.Beep(frequency, kBeepDurationMs);
@@ -108,8 +111,7 @@ namespace {
 class CountingDialUp : public DialUpService {
  public:
   explicit CountingDialUp(DialUpService& inner) : inner_(inner) {}
-  int32_t RasEnumConnectionsA(RASCONN* connections, int32_t* bufferSize,
-                              int32_t* count) override {
+  int32_t RasEnumConnectionsA(RASCONN* connections, int32_t* bufferSize, int32_t* count) override {
     listed = inner_.RasEnumConnectionsA(connections, bufferSize, count);
     return listed;
   }
@@ -133,7 +135,9 @@ class CountingDialUp : public DialUpService {
   DialUpService& inner_;
 };
 
-std::string connections(int n) { return std::to_string(n) + (n == 1 ? " connection" : " connections"); }
+std::string connections(int n) {
+  return std::to_string(n) + (n == 1 ? " connection" : " connections");
+}
 
 }  // namespace
 

@@ -17,8 +17,8 @@ namespace otboy {
 class MediaWindowSwitching {
  public:
   virtual ~MediaWindowSwitching() = default;
-  virtual void alarmOptionClicked() = 0;   // Click of Check3
-  virtual void pictureButtonClicked() = 0; // Click of Command1
+  virtual void alarmOptionClicked() = 0;    // Click of Check3
+  virtual void pictureButtonClicked() = 0;  // Click of Command1
 };
 
 // The main window: the alarm time, the three options, arming and the check.

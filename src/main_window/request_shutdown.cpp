@@ -38,8 +38,7 @@ void Form1::RequestShutdown(ErrorMode& mode, std::vector<std::string>& deferred)
   std::string failure;
   mode.run([&] {
     try {
-      const std::shared_ptr<ManagementService> service =
-          services_.management.bindMoniker(moniker);
+      const std::shared_ptr<ManagementService> service = services_.management.bindMoniker(moniker);
       std::shared_ptr<ManagementCollection> answer = service->ExecQuery(query);
       result = std::move(answer);
     } catch (const RunTimeError& error) {

@@ -9,7 +9,9 @@ namespace {
 struct ProgramEnding {};
 }  // namespace
 
-FormRuntime::~FormRuntime() { unloaded_.clear(); }
+FormRuntime::~FormRuntime() {
+  unloaded_.clear();
+}
 
 std::function<void()> FormRuntime::handler(std::function<void()> body) {
   return [this, body = std::move(body)] { runHandler(body); };

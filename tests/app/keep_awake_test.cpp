@@ -35,8 +35,7 @@ struct Rig {
   FakeToolkit toolkit;
   FakeServices fakes;
   FakeKeepAwake keepAwake;
-  std::unique_ptr<Program> program =
-      std::make_unique<Program>(toolkit, fakes.services, &keepAwake);
+  std::unique_ptr<Program> program = std::make_unique<Program>(toolkit, fakes.services, &keepAwake);
 
   Rig() { program->start(); }
   FakeWindow& main() { return *toolkit.find(Form1::kCaption); }
@@ -68,8 +67,8 @@ TEST(KeepAwakeWhileArmed, ArmingAgainReplacesTheHoldNeverAddsOne) {
   rig.arm("03:47");
   rig.arm("03:47");
   // A hold replaces the one before (the backend keeps one lock).
-  EXPECT_EQ(rig.keepAwake.calls, (std::vector<std::string>{"hold Установленно на 03:46",
-                                                           "hold Установленно на 03:47"}));
+  EXPECT_EQ(rig.keepAwake.calls,
+            (std::vector<std::string>{"hold Установленно на 03:46", "hold Установленно на 03:47"}));
 }
 
 TEST(KeepAwakeWhileArmed, ReleasedWhenTheArmedWindowIsUnloadedOrTheProgramEnds) {
@@ -107,7 +106,9 @@ TEST(KeepAwakeWhileArmed, ReleasedBeforeABoxAfterTheRunWaitsForSomeone) {
   rig.fakes.dialUp.enumResult = 711;
   rig.main().checkBox("Check1").userClick();
   std::vector<std::string> heldWhenShown;
-  rig.toolkit.whileShowing = [&](const std::string&) { heldWhenShown.push_back(rig.keepAwake.held); };
+  rig.toolkit.whileShowing = [&](const std::string&) {
+    heldWhenShown.push_back(rig.keepAwake.held);
+  };
   rig.arm("03:45");
   rig.tick();
   ASSERT_EQ(heldWhenShown.size(), 1u);

@@ -316,7 +316,9 @@ struct HangUpAnswer {
   std::string message;  // the box shown after the shutdown request; empty: none
 };
 
-void PrintTo(const HangUpAnswer& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const HangUpAnswer& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class HangUpAnswers : public ::testing::TestWithParam<HangUpAnswer> {};
 
@@ -370,12 +372,13 @@ INSTANTIATE_TEST_SUITE_P(
                      {668},
                      "03:45",
                      "Ошибка удалённого доступа 668:\nСоединение не удалось разорвать."},
-        HangUpAnswer{"too many connections",
-                     603,
-                     {},
-                     {},
-                     "03:45",
-                     "Ошибка удалённого доступа 603:\nСлишком много соединений, они не разорваны."}));
+        HangUpAnswer{
+            "too many connections",
+            603,
+            {},
+            {},
+            "03:45",
+            "Ошибка удалённого доступа 603:\nСлишком много соединений, они не разорваны."}));
 
 TEST(ScheduledCheckFailures, AnExitCallThatCannotBeBoundStillLeavesTheSecondRoute) {
   ProgramRig rig;

@@ -24,8 +24,8 @@ class LogindKeepAwake : public KeepAwake {
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
     // Idle too: some desktops end the session or blank and lock on idle as well.
-    inhibit << QStringLiteral("sleep:idle") << QStringLiteral("Отбой") << QString::fromStdString(why)
-            << QStringLiteral("block");
+    inhibit << QStringLiteral("sleep:idle") << QStringLiteral("Отбой")
+            << QString::fromStdString(why) << QStringLiteral("block");
     const QDBusMessage reply = bus_.call(inhibit);
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
       const auto lock = qdbus_cast<QDBusUnixFileDescriptor>(reply.arguments().constFirst());
@@ -52,6 +52,8 @@ class LogindKeepAwake : public KeepAwake {
 
 }  // namespace
 
-std::unique_ptr<KeepAwake> makeLogindKeepAwake() { return std::make_unique<LogindKeepAwake>(); }
+std::unique_ptr<KeepAwake> makeLogindKeepAwake() {
+  return std::make_unique<LogindKeepAwake>();
+}
 
 }  // namespace otboy::linux_backend
