@@ -21,6 +21,6 @@ bash scripts/install-deps.sh build run test bench
 build=build/bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DOTBOY_BENCH=ON -DOTBOY_TESTS=OFF \
   -DOTBOY_WERROR=ON >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 exec tests/support/sound_server.sh tests/support/system_bus.sh dbus-run-session -- \
   bench/run_benchmarks.sh "$(pwd)/$build" "${mode[@]}"

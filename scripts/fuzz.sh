@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
-bash scripts/install-deps.sh build run test
+bash scripts/install-deps.sh build test-build run test fuzz
 build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DOTBOY_FUZZ=ON -DOTBOY_TESTS=ON -DOTBOY_WERROR=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages named in scripts/deps/<set>.txt that are missing.
 # Usage: install-deps.sh SET...   (sets: build run test, or any other list there)
+# Without root and without sudo it installs nothing: it names the missing
+# packages in one line and fails.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 
@@ -15,14 +17,20 @@ done
 missing=()
 for package in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$package")
+    [[ " ${missing[*]} " == *" $package "* ]] || missing+=("$package")
   fi
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 sudo=()
-[[ "$(id -u)" -ne 0 ]] && sudo=(sudo)
-echo "Installing: ${missing[*]}"
+if [[ "$(id -u)" -ne 0 ]]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "otboy: missing packages; as root run: apt-get install --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+  sudo=(sudo)
+fi
+echo "Installing: ${missing[*]}" >&2
 apt_options=(-o DPkg::Lock::Timeout=300 -o Acquire::Retries=3)
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${apt_options[@]}" update -qq
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${apt_options[@]}" install -y -qq \

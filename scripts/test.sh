@@ -3,27 +3,62 @@
 #   scripts/test.sh              the normal build (build/test)
 #   scripts/test.sh --sanitize   the same under AddressSanitizer + UBSan (build/sanitize)
 #   further arguments go to ctest (e.g. -L logic)
+# Installs the packages of the test groups (ctest labels) that run, and only
+# those: -L and -LE among the arguments choose the groups.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build/test
 options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+sanitize=0
 if [[ "${1:-}" == "--sanitize" ]]; then
   shift
   build=build/sanitize
   options=(-DCMAKE_BUILD_TYPE=Debug -DOTBOY_SANITIZE=ON)
+  sanitize=1
 fi
 
-lists=()
-for list in scripts/deps/*.txt; do lists+=("$(basename "$list" .txt)"); done
+# The package lists (scripts/deps/) each group of tests needs besides building.
+declare -A needs=(
+  [logic]=""
+  [qt]="run"
+  [system_bus]="test system-bus-test"
+  [media]="run test media-test"
+  [packaging]="packaging"
+  [pppoe]="pppoe"
+  [e2e]="run test e2e"
+)
+# The guest of the PPPoE test cannot run a sanitized program: it is skipped there.
+((sanitize)) && unset 'needs[pppoe]'
+
+# The groups that the -L / -LE arguments leave (ctest takes both as regular expressions).
+groups=()
+for group in "${!needs[@]}"; do
+  keep=1
+  arguments=("$@")
+  for ((i = 0; i < ${#arguments[@]}; i++)); do
+    case "${arguments[i]}" in
+      -L | --label-regex) [[ "$group" =~ ${arguments[i + 1]:-} ]] || keep=0 ;;
+      -LE | --label-exclude) [[ "$group" =~ ${arguments[i + 1]:-} ]] && keep=0 ;;
+    esac
+  done
+  ((keep)) && groups+=("$group")
+done
+
+lists=(build test-build)
+for group in "${groups[@]}"; do
+  for list in ${needs[$group]}; do lists+=("$list"); done
+done
 bash scripts/install-deps.sh "${lists[@]}"
 
 cmake -S . -B "$build" -DOTBOY_WERROR=ON "${options[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 status=0
 ctest --test-dir "$build" --output-on-failure --timeout 600 -j2 -LE e2e "$@" || status=$?
 # The end-to-end cases mostly wait for a minute of the real clock: side by side.
-ctest --test-dir "$build" --output-on-failure --timeout 600 -j4 -L e2e "$@" || status=$?
+if [[ " ${groups[*]} " == *" e2e "* ]]; then
+  ctest --test-dir "$build" --output-on-failure --timeout 600 -j4 -L e2e "$@" || status=$?
+fi
 exit "$status"

@@ -1,12 +1,16 @@
 #include "app/program.h"
+#include "app/qt_platform_choice.h"
 #include "platform/linux/linux_services.h"
+#include "platform/linux/system_bus_services.h"
 #include "platform/qt/qt_toolkit.h"
 
 int main(int argc, char** argv) {
+  otboy::applyQtPlatformChoice();
   // The toolkit first: it owns the application object the other services may need.
   const auto toolkit = otboy::qt::makeQtToolkit(argc, argv);
   const auto linuxServices = otboy::linux_backend::makeLinuxServices();
   otboy::Services services = linuxServices->services();
-  otboy::Program program(*toolkit, services);
+  const auto keepAwake = otboy::linux_backend::makeLogindKeepAwake();
+  otboy::Program program(*toolkit, services, keepAwake.get());
   return program.run();
 }

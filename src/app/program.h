@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/alarm_source.h"
+#include "app/keep_awake_while_armed.h"
 #include "main_window/form1.h"
 #include "media_window/formnew.h"
 #include "media_window/window_switching.h"
 #include "platform/forms.h"
+#include "platform/keep_awake.h"
 #include "platform/services.h"
 #include "platform/toolkit.h"
 
@@ -13,7 +15,8 @@ namespace otboy {
 // The program's two windows, the shared alarm slot and their wiring.
 class Program {
  public:
-  Program(toolkit::Toolkit& toolkit, Services& services);
+  // `keepAwake`, when given, holds the computer awake while the main window is armed.
+  Program(toolkit::Toolkit& toolkit, Services& services, KeepAwake* keepAwake = nullptr);
 
   // Loads and shows the main window (its Load centres it).
   void start();
@@ -26,12 +29,17 @@ class Program {
   AlarmSource& alarmSource() { return alarmSource_; }
 
  private:
+  // Whether the main window's timer is on, and its caption then.
+  std::optional<std::string> armedCaption();
+
   Services& services_;
+  ToolkitWatchingBoxes toolkit_;
   FormRuntime runtime_;
   AlarmSource alarmSource_;
   FormHolder<Form1> form1_;
   FormHolder<Formnew> formnew_;
   WindowSwitching switching_;
+  KeepAwakeWhileArmed keepAwake_;
 };
 
 }  // namespace otboy

@@ -3,6 +3,7 @@
 #include "app/center_on_screen.h"
 #include "dialup/hang_up.h"
 #include "platform/run_time_error.h"
+#include "platform/trail.h"
 
 namespace otboy {
 
@@ -21,7 +22,9 @@ Form1::Form1(FormRuntime& runtime, Services& services, AlarmSource& alarmSource,
   }
 }
 
-void Form1::Load() { CenterOnScreen(window(), runtime_.toolkit()); }
+void Form1::Load() {
+  CenterOnScreen(window(), runtime_.toolkit());
+}
 
 void Form1::Command2_Click() {
   // The text is taken as typed: a text that never matches simply never fires.
@@ -42,44 +45,162 @@ void Form1::Timer1_Timer() {
 
   // Failures that must not stop the later actions: shown once everything
   // else has run, since at night nobody is there to close a message box.
-  std::vector<RunTimeError> deferred;
+  std::vector<std::string> deferred;
   if (Check1().value() == 1) {
-    bool hungUp = false;
+    bool returned = false;
     try {
       HangUp();
-      hungUp = true;
+      returned = true;
     } catch (const RunTimeError& error) {
-      deferred.push_back(error);
+      writeTrail("hang-up", "failed: " + error.message());
+      deferred.push_back(describeForUser(error));
     }
-    if (hungUp) mode.run([&] { Text1().setText(kDisconnectedText); });
+    if (returned && ReturnCode == kRasSuccess) {
+      if (mode.run([&] { Text1().setText(kDisconnectedText); })) {
+        writeTrail("status", std::string("\"") + kDisconnectedText + "\"");
+      }
+    } else {
+      // The field keeps the time: "disconnected" would be a lie the user
+      // believes in the morning.
+      if (returned) deferred.push_back(describeDialUpFailure(ReturnCode));
+      writeTrail("status", "kept \"" + Text1().text() + "\", the hang-up failed");
+    }
   }
 
   if (Check2().value() == 1) RequestShutdown(mode, deferred);
 
   mode.run([&] { Timer1().setEnabled(false); });
 
-  for (const RunTimeError& error : deferred) runtime_.toolkit().showMessage(describeForUser(error));
+  for (const std::string& text : deferred) runtime_.toolkit().showMessage(text);
 }
 
 void Form1::soundAlarm(ErrorMode& mode) {
   mode.armResumeNext();
+  int accepted = 0;
+  std::string lastFailure;
   for (int pass = 1; pass <= kAlarmPasses; ++pass) {
     int32_t result = 0;
-    mode.run([&] {
+    const bool called = mode.run([&] {
       const std::string command = alarmSource_.toText();
       result = services_.media.mciExecute(services_.codec.toLocal8Bit(command));
     });
-    static_cast<void>(result);  // the service's answer changes nothing here
+    // The service's answer changes nothing here; it only goes to the trail.
+    if (called && result == 0) ++accepted;
+    if (!called) lastFailure = "the media service cannot be called";
   }
+  const std::string command = alarmSource_.toText();
+  std::string what =
+      command.empty() ? std::string("no alarm file chosen") : commandForTrail(command);
+  if (accepted == 0) what += ": " + (lastFailure.empty() ? "refused" : lastFailure);
+  writeTrail("alarm", what);
+
   mode.run([&] { BeepFrequency = kBeepFrequency; });
-  mode.run([&] {
+  const std::string tone =
+      std::to_string(kBeepFrequency) + " Hz for " + std::to_string(kBeepDurationMs) + " ms";
+  const bool called = mode.run([&] {
     const int32_t frequency = BeepFrequency.value_or(0);
-    static_cast<void>(services_.tone.Beep(frequency, kBeepDurationMs));
+    const int32_t result = services_.tone.Beep(frequency, kBeepDurationMs);
+    writeTrail("tone", tone + (result != 0 ? "" : ": not played"));
   });
+  if (!called) writeTrail("tone", tone + ": the tone cannot be called");
 }
 
+namespace {
+
+// Counts what each hang-up call of one run answered, for the trail.
+class CountingDialUp : public DialUpService {
+ public:
+  explicit CountingDialUp(DialUpService& inner) : inner_(inner) {}
+  int32_t RasEnumConnectionsA(RASCONN* connections, int32_t* bufferSize, int32_t* count) override {
+    listed = inner_.RasEnumConnectionsA(connections, bufferSize, count);
+    return listed;
+  }
+  int32_t RasHangUpA(uint32_t hrasconn) override {
+    const int32_t result = inner_.RasHangUpA(hrasconn);
+    if (result == kRasSuccess) {
+      ++down;
+    } else {
+      ++failed;
+      lastError = result;
+    }
+    return result;
+  }
+
+  int32_t listed = kRasSuccess;
+  int down = 0;
+  int failed = 0;
+  int32_t lastError = 0;
+
+ private:
+  DialUpService& inner_;
+};
+
+std::string connections(int n) {
+  return std::to_string(n) + (n == 1 ? " connection" : " connections");
+}
+
+}  // namespace
+
 void Form1::HangUp() {
-  otboy::HangUp(services_.dialUp, services_.codec, DisconnectEntryName, ReturnCode);
+  CountingDialUp counting(services_.dialUp);
+  otboy::HangUp(counting, services_.codec, DisconnectEntryName, ReturnCode);
+  std::string outcome;
+  if (counting.listed != kRasSuccess) {
+    outcome = "failed: error " + std::to_string(counting.listed) + ", " +
+              dialUpErrorText(counting.listed);
+  } else if (counting.down == 0 && counting.failed == 0) {
+    outcome = "no dial-up connection";
+  } else {
+    outcome = connections(counting.down) + " down";
+    if (counting.failed > 0) {
+      outcome += ", " + connections(counting.failed) + " not: error " +
+                 std::to_string(counting.lastError) + ", " + dialUpErrorText(counting.lastError);
+    }
+  }
+  writeTrail("hang-up", outcome);
+}
+
+std::string Form1::commandForTrail(const std::string& command) {
+  const size_t blank = command.find(' ');
+  if (blank == std::string::npos) return "\"" + command + "\"";
+  return command.substr(0, blank) + " \"" + command.substr(blank + 1) + "\"";
+}
+
+std::string Form1::dialUpErrorText(int32_t code) {
+  switch (code) {
+    case kRasErrorServiceUnavailable:
+      return "the dial-up service (NetworkManager) is not running";
+    case kRasErrorInvalidHandle:
+      return "the connection is gone";
+    case kRasErrorBufferTooSmall:
+      return "too many connections";
+    case kRasErrorInvalidSize:
+      return "wrong record size";
+    default:
+      return "refused";
+  }
+}
+
+std::string Form1::describeDialUpFailure(int32_t code) {
+  std::string text;
+  switch (code) {
+    case kRasErrorServiceUnavailable:
+      text = "Служба удалённого доступа не запущена, соединения не разорваны.";
+      break;
+    case kRasErrorInvalidHandle:
+      text = "Соединение не найдено.";
+      break;
+    case kRasErrorBufferTooSmall:
+      text = "Слишком много соединений, они не разорваны.";
+      break;
+    case kRasErrorInvalidSize:
+      text = "Неверный размер записи о соединении.";
+      break;
+    default:
+      text = "Соединение не удалось разорвать.";
+      break;
+  }
+  return "Ошибка удалённого доступа " + std::to_string(code) + ":\n" + text;
 }
 
 }  // namespace otboy

@@ -17,8 +17,8 @@ namespace otboy {
 class MediaWindowSwitching {
  public:
   virtual ~MediaWindowSwitching() = default;
-  virtual void alarmOptionClicked() = 0;   // Click of Check3
-  virtual void pictureButtonClicked() = 0; // Click of Command1
+  virtual void alarmOptionClicked() = 0;    // Click of Check3
+  virtual void pictureButtonClicked() = 0;  // Click of Command1
 };
 
 // The main window: the alarm time, the three options, arming and the check.
@@ -59,7 +59,13 @@ class Form1 : public Form {
  private:
   void soundAlarm(ErrorMode& mode);
   void HangUp();
-  void RequestShutdown(ErrorMode& mode, std::vector<RunTimeError>& deferred);
+  void RequestShutdown(ErrorMode& mode, std::vector<std::string>& deferred);
+
+  // "play /a b.wav" as `play "/a b.wav"`, so blanks in the name stay visible.
+  static std::string commandForTrail(const std::string& command);
+  static std::string dialUpErrorText(int32_t code);
+  // The message box text of a hang-up the dial-up service refused.
+  static std::string describeDialUpFailure(int32_t code);
 
   FormRuntime& runtime_;
   Services& services_;

@@ -3,6 +3,7 @@
 
 #include "main_window/form1.h"
 #include "platform/run_time_error.h"
+#include "platform/trail.h"
 
 namespace otboy {
 
@@ -13,7 +14,9 @@ constexpr int16_t kShutdownMethodFlags = 1;
 
 // Asks for the shutdown by both routes, one after the other; neither result is
 // looked at, and the second route runs even when the first was accepted.
-void Form1::RequestShutdown(ErrorMode& mode, std::vector<RunTimeError>& deferred) {
+// How each route's service answered goes to the trail from the service itself,
+// which alone knows the system's words; here only what it cannot tell.
+void Form1::RequestShutdown(ErrorMode& mode, std::vector<std::string>& deferred) {
   // A first route that cannot be called at all must not keep the second from
   // running: the user asked for the computer to be off in the morning.
   try {
@@ -21,7 +24,8 @@ void Form1::RequestShutdown(ErrorMode& mode, std::vector<RunTimeError>& deferred
       static_cast<void>(services_.exitWindows.ExitWindowsEx(EWX_SHUTDOWN, kReservedExitArgument));
     });
   } catch (const RunTimeError& error) {
-    deferred.push_back(error);
+    writeTrail("shutdown", "ExitWindowsEx cannot be called: " + error.message());
+    deferred.push_back(describeForUser(error));
   }
 
   mode.armResumeNext();
@@ -31,19 +35,34 @@ void Form1::RequestShutdown(ErrorMode& mode, std::vector<RunTimeError>& deferred
                               std::string("(Shutdown)}//./root/cimv2");
 
   std::shared_ptr<ManagementCollection> result;
+  std::string failure;
   mode.run([&] {
-    const std::shared_ptr<ManagementService> service = services_.management.bindMoniker(moniker);
-    std::shared_ptr<ManagementCollection> answer = service->ExecQuery(query);
-    result = std::move(answer);
+    try {
+      const std::shared_ptr<ManagementService> service = services_.management.bindMoniker(moniker);
+      std::shared_ptr<ManagementCollection> answer = service->ExecQuery(query);
+      result = std::move(answer);
+    } catch (const RunTimeError& error) {
+      failure = error.message();
+      throw;
+    }
   });
-  if (!result) return;
+  if (!result) {
+    writeTrail("shutdown", "management route failed: " + failure);
+    return;
+  }
 
+  int elements = 0;
   for (;;) {
     std::shared_ptr<ManagementObject> element;
-    if (!mode.run([&] { element = result->next(); })) return;  // the enumeration failed
-    if (!element) return;
+    if (!mode.run([&] { element = result->next(); })) {
+      writeTrail("shutdown", "management route failed while listing the systems");
+      return;
+    }
+    if (!element) break;
+    ++elements;
     mode.run([&] { element->Win32Shutdown(kShutdownMethodFlags); });
   }
+  if (elements == 0) writeTrail("shutdown", "management route found no system to shut down");
 }
 
 }  // namespace otboy

@@ -9,7 +9,9 @@ namespace {
 struct ProgramEnding {};
 }  // namespace
 
-FormRuntime::~FormRuntime() { unloaded_.clear(); }
+FormRuntime::~FormRuntime() {
+  unloaded_.clear();
+}
 
 std::function<void()> FormRuntime::handler(std::function<void()> body) {
   return [this, body = std::move(body)] { runHandler(body); };
@@ -35,13 +37,19 @@ void FormRuntime::runHandler(const std::function<void()>& body) {
     }
   }
   --depth_;
-  if (depth_ == 0) releaseUnloaded();
+  if (depth_ == 0) {
+    releaseUnloaded();
+    if (handlersDone_) handlersDone_();
+  }
 }
 
 void FormRuntime::formUnloaded(std::unique_ptr<Form> form) {
   unloaded_.push_back(std::move(form));
   --loaded_;
-  if (depth_ == 0) releaseUnloaded();
+  if (depth_ == 0) {
+    releaseUnloaded();
+    if (handlersDone_) handlersDone_();
+  }
   if (loaded_ == 0 && !ending_) toolkit_.quitEventLoop(0);
 }
 

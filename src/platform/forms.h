@@ -45,6 +45,10 @@ class FormRuntime {
   // Runs `body` as an event handler right now.
   void runHandler(const std::function<void()>& body);
 
+  // Called each time the last running handler has returned: what the
+  // handlers changed is then settled.
+  void setHandlersDone(std::function<void()> observer) { handlersDone_ = std::move(observer); }
+
   bool ending() const { return ending_; }
   int loadedCount() const { return loaded_; }
 
@@ -62,6 +66,7 @@ class FormRuntime {
   int depth_ = 0;
   bool ending_ = false;
   std::vector<std::unique_ptr<Form>> unloaded_;
+  std::function<void()> handlersDone_;
 };
 
 // Holds one window of the program across loads. Every use of an unloaded

@@ -29,7 +29,10 @@ toolkit::Twips FakeToolkit::screenHeight() const {
   return screenH;
 }
 
-void FakeToolkit::showMessage(const std::string& text) { messages.push_back(text); }
+void FakeToolkit::showMessage(const std::string& text) {
+  messages.push_back(text);
+  if (whileShowing) whileShowing(text);
+}
 
 FakeWindow* FakeToolkit::find(const std::string& designCaption) const {
   for (FakeWindow* window : alive_)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@ class FakeToolkit : public toolkit::Toolkit {
   toolkit::Twips screenW = 15360;  // 1024 x 768 pixels at 15 twips a pixel
   toolkit::Twips screenH = 11520;
   std::vector<std::string> messages;
+  std::function<void(const std::string&)> whileShowing;  // runs while a box is shown
   std::optional<int> quitCode;
   // Reads and writes of sizes and positions, in order ("screen width", "set top" ...).
   std::vector<std::string> geometryLog;

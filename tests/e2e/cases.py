@@ -227,14 +227,16 @@ def read_box(s, window):
     return text
 
 
-def main_after_run(s, main, text, options=(True, True, True)):
-    """Nothing the user set is lost: caption, options; the time field says it hung up."""
+def main_after_run(s, main, text, options=(True, True, True), hung_up=True):
+    """Nothing the user set is lost: caption, options; the time field says it hung
+    up, or keeps the time when the hang-up failed."""
     caption = s.display.title(main)
     check(caption == f"{ARMED_CAPTION} {text}", f"caption after the run: {caption!r}")
     s.app.expect_ticks(main, *options, "after the run")
     if options[0]:
         field = s.app.read_text(main, "Text1")
-        check(field == DISCONNECTED, f"time field after the hang-up: {field!r}")
+        wanted = DISCONNECTED if hung_up else text
+        check(field == wanted, f"time field after the hang-up: {field!r}, not {wanted!r}")
 
 
 def music_folder(s, seconds=3):
@@ -444,8 +446,10 @@ def faults_network_manager(s):
     restored = await_run(s, main, armed_at, requests_sent(s), "shutdown request")
     last = check_run(s, armed_at, restored, dialups=())
     check(not s.recorder.spans(FILE_HZ, since=armed_at + 1), "the deleted file sounded")
-    late_boxes(s, last)
-    main_after_run(s, main, text)
+    boxes = late_boxes(s, last)
+    check(len(boxes) == 1, f"{len(boxes)} boxes after the shutdown requests, not one that "
+          f"tells of the failed hang-up")
+    main_after_run(s, main, text, hung_up=False)
     expect_no_box_before(s, last)
     s.app.quit()
 

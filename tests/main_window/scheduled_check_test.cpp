@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
+
 #include "doubles/program_rig.h"
 #include "main_window/shutdown_calls.h"
 
@@ -186,6 +189,87 @@ TEST(ScheduledCheck, ArmedTimerKeepsTickingWhileTheMainWindowIsHidden) {
   EXPECT_TRUE(matched(rig));
 }
 
+// The lines on standard error without their "otboy: hh:mm " start.
+std::vector<std::string> trailOf(const std::function<void()>& night) {
+  ::testing::internal::CaptureStderr();
+  night();
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < written.size()) {
+    const size_t end = written.find('\n', start);
+    std::string line = written.substr(start, end - start);
+    EXPECT_EQ(line.rfind("otboy: ", 0), 0u) << line;
+    EXPECT_EQ(line.size() > 13 && line[9] == ':' && line[12] == ' ', true) << line;
+    lines.push_back(line.size() > 13 ? line.substr(13) : line);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+TEST(ScheduledCheckTrail, EachActionOfTheNightLeavesOneLine) {
+  struct TrailCase {
+    std::string name;
+    std::function<void(testing::FakeServices&)> setUp;
+    std::vector<std::string> lines;
+  };
+  const std::vector<TrailCase> cases = {
+      {"everything works",
+       [](testing::FakeServices& f) {
+         f.dialUp.connections = {testing::ScriptedConnection::named(7, "Билайн"),
+                                 testing::ScriptedConnection::named(8, "МТС")};
+       },
+       {"alarm: play \"/home/ира/Музыка/Утро 1.WAV\"", "tone: 1000 Hz for 5000 ms",
+        "hang-up: 2 connections down", "status: \"Отключенно\""}},
+      {"everything refuses",
+       [](testing::FakeServices& f) {
+         f.media.result = 263;
+         f.tone.result = 0;
+         f.dialUp.enumResult = 711;
+         f.management.elements = 0;
+       },
+       {"alarm: play \"/home/ира/Музыка/Утро 1.WAV\": refused",
+        "tone: 1000 Hz for 5000 ms: not played",
+        "hang-up: failed: error 711, the dial-up service (NetworkManager) is not running",
+        "status: kept \"03:45\", the hang-up failed",
+        "shutdown: management route found no system to shut down"}},
+      {"nothing can be called",
+       [](testing::FakeServices& f) {
+         f.media.unbound = true;
+         f.tone.unbound = true;
+         f.dialUp.connections = {testing::ScriptedConnection::named(7, "Билайн"),
+                                 testing::ScriptedConnection::named(8, "МТС")};
+         f.dialUp.hangUpResults = {0, 668};
+         f.management.monikerFails = true;
+       },
+       {"alarm: play \"/home/ира/Музыка/Утро 1.WAV\": the media service cannot be called",
+        "tone: 1000 Hz for 5000 ms: the tone cannot be called",
+        "hang-up: 1 connection down, 1 connection not: error 668, refused",
+        "status: kept \"03:45\", the hang-up failed",
+        "shutdown: management route failed: Не удаётся создать объект "
+        "winmgmts:{impersonationLevel=impersonate,(Shutdown)}//./root/cimv2"}},
+  };
+  for (const TrailCase& c : cases) {
+    ProgramRig rig;
+    rig.program.alarmSource().assign(kAlarm);
+    c.setUp(rig.fakes);
+    setOptions(rig, true, true, true);
+    rig.arm("03:45");
+    EXPECT_EQ(trailOf([&] { rig.tick(); }), c.lines) << c.name;
+  }
+}
+
+TEST(ScheduledCheckTrail, NothingIsWrittenAtStartArmingOrATickThatDoesNotMatch) {
+  const std::vector<std::string> lines = trailOf([] {
+    ProgramRig rig;
+    setOptions(rig, true, true, true);
+    rig.arm("03:46");
+    rig.tick();
+  });
+  EXPECT_TRUE(lines.empty());
+}
+
 // Services that cannot be bound: later actions still run.
 TEST(ScheduledCheckFailures, MediaAndToneThatCannotBeBoundAreSkippedSilently) {
   ProgramRig rig;
@@ -220,6 +304,81 @@ TEST(ScheduledCheckFailures, AFailedHangUpStopsNothingAndIsShownAfterTheShutdown
     EXPECT_NE(rig.toolkit.messages[0].find("RasEnumConnectionsA"), std::string::npos);
   }
 }
+
+// What the dial-up service answered decides whether the field may claim the
+// connections are down; a refusal is told once the shutdown request went out.
+struct HangUpAnswer {
+  std::string name;
+  int32_t enumResult;
+  std::vector<testing::ScriptedConnection> connections;
+  std::deque<int32_t> hangUpResults;
+  std::string field;    // what the time field shows afterwards
+  std::string message;  // the box shown after the shutdown request; empty: none
+};
+
+void PrintTo(const HangUpAnswer& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class HangUpAnswers : public ::testing::TestWithParam<HangUpAnswer> {};
+
+TEST_P(HangUpAnswers, DisconnectedIsWrittenOnlyWhenTheHangUpSucceeded) {
+  const HangUpAnswer& c = GetParam();
+  for (const bool alarm : {false, true}) {
+    ProgramRig rig;
+    rig.fakes.dialUp.enumResult = c.enumResult;
+    rig.fakes.dialUp.connections = c.connections;
+    rig.fakes.dialUp.hangUpResults = c.hangUpResults;
+    setOptions(rig, true, true, alarm);
+    std::vector<std::string> callsWhenShown;
+    rig.toolkit.whileShowing = [&](const std::string&) { callsWhenShown = rig.fakes.log.calls; };
+    rig.arm("03:45");
+    rig.tick();
+
+    EXPECT_EQ(rig.main().textBox("Text1").text(), c.field) << "alarm " << alarm;
+    EXPECT_TRUE(matched(rig));
+    EXPECT_FALSE(rig.toolkit.quitCode.has_value()) << "the program goes on";
+    if (c.message.empty()) {
+      EXPECT_TRUE(rig.toolkit.messages.empty()) << "alarm " << alarm;
+      continue;
+    }
+    ASSERT_EQ(rig.toolkit.messages.size(), 1u) << "alarm " << alarm;
+    EXPECT_EQ(rig.toolkit.messages[0], c.message);
+    ASSERT_FALSE(callsWhenShown.empty());
+    EXPECT_EQ(callsWhenShown.back(), "Win32Shutdown 0 1") << "shown after the shutdown request";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HangUpAnswers,
+    ::testing::Values(
+        HangUpAnswer{"no connection at all", 0, {}, {}, "Отключенно", ""},
+        HangUpAnswer{"one connection hung up",
+                     0,
+                     {testing::ScriptedConnection::named(7, "Билайн")},
+                     {0},
+                     "Отключенно",
+                     ""},
+        HangUpAnswer{"service not running",
+                     711,
+                     {},
+                     {},
+                     "03:45",
+                     "Ошибка удалённого доступа 711:\n"
+                     "Служба удалённого доступа не запущена, соединения не разорваны."},
+        HangUpAnswer{"hang-up refused",
+                     0,
+                     {testing::ScriptedConnection::named(7, "Билайн")},
+                     {668},
+                     "03:45",
+                     "Ошибка удалённого доступа 668:\nСоединение не удалось разорвать."},
+        HangUpAnswer{
+            "too many connections",
+            603,
+            {},
+            {},
+            "03:45",
+            "Ошибка удалённого доступа 603:\nСлишком много соединений, они не разорваны."}));
 
 TEST(ScheduledCheckFailures, AnExitCallThatCannotBeBoundStillLeavesTheSecondRoute) {
   ProgramRig rig;

@@ -3,9 +3,11 @@
 
 #include <QDBusMessage>
 #include <QString>
+#include <string>
 
 #include "platform/linux/system_bus_link.h"
 #include "platform/linux/system_bus_services.h"
+#include "platform/trail.h"
 
 namespace otboy::linux_backend {
 
@@ -22,6 +24,7 @@ class LogindExitWindows : public ExitWindowsService {
     const uint32_t action = flags & ~(kExitForce | kExitForceIfHung);
     if (action != EWX_SHUTDOWN && action != kExitPowerOff &&
         action != (EWX_SHUTDOWN | kExitPowerOff)) {
+      writeTrail("shutdown", "ExitWindowsEx flags " + std::to_string(flags) + " not supported");
       return 0;
     }
     QDBusMessage powerOff = QDBusMessage::createMethodCall(
@@ -29,7 +32,12 @@ class LogindExitWindows : public ExitWindowsService {
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"));
     powerOff << true;  // interactive: the user may be asked to authenticate
     const QDBusMessage reply = bus_.call(powerOff);
-    return reply.type() == QDBusMessage::ReplyMessage ? 1 : 0;
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+      writeTrail("shutdown", describeFailure(QStringLiteral("logind"), reply));
+      return 0;
+    }
+    writeTrail("shutdown", "logind accepted the power-off");
+    return 1;
   }
 
  private:

@@ -13,6 +13,7 @@
 #include "platform/linux/system_bus_link.h"
 #include "platform/linux/system_bus_services.h"
 #include "platform/run_time_error.h"
+#include "platform/trail.h"
 
 namespace otboy::linux_backend {
 
@@ -221,6 +222,7 @@ class RunningSystem : public ManagementObject {
   void Win32Shutdown(int16_t flags) override {
     const int16_t action = static_cast<int16_t>(flags & ~kForcedFlag);
     if (action != kShutdownFlag && action != kPowerOffFlag) {
+      writeTrail("shutdown", "Win32Shutdown flags " + std::to_string(flags) + " not supported");
       throw RunTimeError::objectMethodFailed("Win32Shutdown");
     }
     const QString service = QStringLiteral("org.freedesktop.systemd1");
@@ -239,9 +241,14 @@ class RunningSystem : public ManagementObject {
           QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("StartUnit"));
       request << QStringLiteral("poweroff.target") << QStringLiteral("replace-irreversibly");
     }
-    if (bus_->call(request).type() != QDBusMessage::ReplyMessage) {
+    const QDBusMessage reply = bus_->call(request);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+      writeTrail("shutdown", describeFailure(QStringLiteral("systemd"), reply));
       throw RunTimeError::objectMethodFailed("Win32Shutdown");
     }
+    writeTrail("shutdown", (flags & kForcedFlag) != 0
+                               ? "systemd accepted the forced power-off"
+                               : "systemd accepted the power-off (poweroff.target)");
   }
 
  private:

@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -14,11 +15,13 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/linux/local_8bit.h"
 #include "platform/linux/system_bus_link.h"
 #include "platform/linux/system_bus_services.h"
+#include "platform/trail.h"
 
 namespace otboy::linux_backend {
 
@@ -73,6 +76,7 @@ class NetworkManagerDialUp : public DialUpService {
 
     const std::optional<std::vector<ActiveConnection>> active = listDialUp();
     if (!active) {
+      writeTrail("dial-up", lastFailure_);
       *count = 0;
       return kRasErrorServiceUnavailable;
     }
@@ -109,6 +113,7 @@ class NetworkManagerDialUp : public DialUpService {
     ActiveConnection now;
     switch (readActive(QDBusObjectPath(known->second.path), now)) {
       case Lookup::unreachable:
+        writeTrail("dial-up", lastFailure_);
         return kRasErrorServiceUnavailable;
       case Lookup::gone:
         known_.erase(known);
@@ -129,6 +134,8 @@ class NetworkManagerDialUp : public DialUpService {
       known_.erase(known);
       return kRasSuccess;
     }
+    writeTrail("dial-up", "\"" + now.id.toStdString() + "\" not hung up: " +
+                              describeFailure(QStringLiteral("NetworkManager"), reply));
     return isUnreachable(reply) ? kRasErrorServiceUnavailable : kRasErrorNoConnection;
   }
 
@@ -141,11 +148,15 @@ class NetworkManagerDialUp : public DialUpService {
   // The active dial-up style connections in NetworkManager's order; nothing
   // when NetworkManager cannot be reached.
   std::optional<std::vector<ActiveConnection>> listDialUp() {
-    QVariant value;
-    if (!bus_.property(kService, kManagerPath, kManagerInterface,
-                       QStringLiteral("ActiveConnections"), value)) {
+    QDBusMessage get = QDBusMessage::createMethodCall(kService, kManagerPath, kPropertiesInterface,
+                                                      QStringLiteral("Get"));
+    get << kManagerInterface << QStringLiteral("ActiveConnections");
+    const QDBusMessage reply = bus_.call(get);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+      lastFailure_ = describeFailure(QStringLiteral("NetworkManager"), reply);
       return std::nullopt;
     }
+    const QVariant value = reply.arguments().constFirst().value<QDBusVariant>().variant();
     std::vector<ActiveConnection> result;
     for (const QDBusObjectPath& path : qdbus_cast<QList<QDBusObjectPath>>(value)) {
       ActiveConnection connection;
@@ -164,7 +175,10 @@ class NetworkManagerDialUp : public DialUpService {
         kService, path.path(), kPropertiesInterface, QStringLiteral("GetAll"));
     getAll << kActiveInterface;
     const QDBusMessage reply = bus_.call(getAll);
-    if (isUnreachable(reply)) return Lookup::unreachable;
+    if (isUnreachable(reply)) {
+      lastFailure_ = describeFailure(QStringLiteral("NetworkManager"), reply);
+      return Lookup::unreachable;
+    }
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
       return Lookup::gone;
     }
@@ -207,6 +221,7 @@ class NetworkManagerDialUp : public DialUpService {
   }
 
   SystemBusLink bus_;
+  std::string lastFailure_;  // why NetworkManager could not be asked, for the trail
   std::map<uint32_t, Known> known_;
   uint32_t lastHandle_ = 0;
 };

@@ -6,6 +6,7 @@ add_library(otboy_linux_system_bus STATIC
   ${_dir}/local_8bit.cpp
   ${_dir}/nm_dialup.cpp
   ${_dir}/logind_exit_windows.cpp
+  ${_dir}/logind_keep_awake.cpp
   ${_dir}/management_monikers.cpp
   ${_dir}/os_helpers.cpp
 )

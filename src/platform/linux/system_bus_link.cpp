@@ -75,4 +75,15 @@ bool isUnreachable(const QDBusMessage& reply) {
          name.startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn."));
 }
 
+std::string describeFailure(const QString& service, const QDBusMessage& reply) {
+  QString text = service + (isUnreachable(reply) ? QStringLiteral(" not reachable: ")
+                                                 : QStringLiteral(" refused: "));
+  if (reply.type() == QDBusMessage::ErrorMessage) {
+    text += reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
+  } else {
+    text += QStringLiteral("an answer without the expected values");
+  }
+  return text.toStdString();
+}
+
 }  // namespace otboy::linux_backend

@@ -2,6 +2,7 @@
 
 #include <QDBusMessage>
 #include <QString>
+#include <string>
 
 namespace otboy::linux_backend {
 
@@ -36,5 +37,9 @@ class SystemBusLink {
 // The reply says that the service could not be reached at all (no bus, the
 // name not on the bus, no answer in time), as opposed to a refusal.
 bool isUnreachable(const QDBusMessage& reply);
+
+// An error reply as the trail gives it: the D-Bus error name and message, as
+// they came ("not reachable: ..." or "refused: ..." put in front).
+std::string describeFailure(const QString& service, const QDBusMessage& reply);
 
 }  // namespace otboy::linux_backend

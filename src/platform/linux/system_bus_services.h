@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/dialup.h"
+#include "platform/keep_awake.h"
 #include "platform/locale_codec.h"
 #include "platform/path_joining.h"
 #include "platform/shutdown.h"
@@ -16,6 +17,8 @@ std::unique_ptr<DialUpService> makeNetworkManagerDialUp();
 std::unique_ptr<ExitWindowsService> makeLogindExitWindows();
 // The management-instrumentation route, whose Win32Shutdown asks systemd's manager.
 std::unique_ptr<ManagementMonikers> makeManagementMonikers();
+// Keeping the computer awake with a logind inhibitor lock ("sleep:idle").
+std::unique_ptr<KeepAwake> makeLogindKeepAwake();
 std::unique_ptr<PathJoinerFactory> makePathJoiners();
 std::unique_ptr<Clock> makeSystemClock();
 std::unique_ptr<LocaleCodec> makeLocaleCodec();

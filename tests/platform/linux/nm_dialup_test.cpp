@@ -1,8 +1,10 @@
 // The dial-up service against python-dbusmock's NetworkManager on a private bus.
 
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <QDBusObjectPath>
 #include <cstring>
@@ -332,10 +334,17 @@ TEST_F(DialUpWithoutNetworkManager, NothingIsListedOrHungUp) {
   const auto dialUp = makeNetworkManagerDialUp();
   const auto codec = makeLocaleCodec();
 
+  testing::internal::CaptureStderr();
   Enumeration e = enumerate(*dialUp);
+  const std::string trail = testing::internal::GetCapturedStderr();
   EXPECT_EQ(e.result, kRasErrorServiceUnavailable);
   EXPECT_EQ(e.count, 0);
   EXPECT_TRUE(untouched(e.buffer[1]));
+  // One line, with the bus's own words on why.
+  EXPECT_NE(trail.find(" dial-up: NetworkManager not reachable: org.freedesktop.DBus.Error."),
+            std::string::npos)
+      << trail;
+  EXPECT_EQ(std::count(trail.begin(), trail.end(), '\n'), 1) << trail;
 
   int32_t returnCode = -1;
   HangUp(*dialUp, *codec, "", returnCode);

@@ -46,6 +46,20 @@ std::vector<std::shared_ptr<ManagementObject>> instances(ManagementMonikers& mon
   return all;
 }
 
+// The trail's lines without their "otboy: hh:mm " start.
+std::vector<std::string> trailLines(const std::string& written) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < written.size()) {
+    const size_t end = written.find('\n', start);
+    const std::string line = written.substr(start, end - start);
+    lines.push_back(line.size() > 13 ? line.substr(13) : line);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
 class ShutdownRoutes : public testing::Test {
  protected:
   void SetUp() override {
@@ -122,6 +136,7 @@ TEST_F(ShutdownRoutes, OtherRequestsAreRefusedWithoutACall) {
 
 TEST_F(ShutdownRoutes, RefusalsAreReportedAndDoNotStopTheOtherRoute) {
   bus.makeFail(kLogind, kLogindPath, kLogindManager, QStringLiteral("PowerOff"), "b");
+  testing::internal::CaptureStderr();
   EXPECT_EQ(exitWindows->ExitWindowsEx(EWX_SHUTDOWN, 0), 0);
   EXPECT_EQ(logindPowerOffs().size(), 1u);
 
@@ -132,6 +147,16 @@ TEST_F(ShutdownRoutes, RefusalsAreReportedAndDoNotStopTheOtherRoute) {
 
   bus.makeFail(kSystemd, kSystemdPath, kSystemdManager, QStringLiteral("StartUnit"), "ss");
   EXPECT_THROW(found[0]->Win32Shutdown(1), RunTimeError);
+
+  // The trail passes the services' own words on.
+  const std::string trail = testing::internal::GetCapturedStderr();
+  const std::vector<std::string> lines = trailLines(trail);
+  ASSERT_EQ(lines.size(), 3u) << trail;
+  EXPECT_EQ(lines[0],
+            "shutdown: logind refused: org.freedesktop.DBus.Error.AccessDenied: Not allowed");
+  EXPECT_EQ(lines[1], "shutdown: systemd accepted the power-off (poweroff.target)");
+  EXPECT_EQ(lines[2],
+            "shutdown: systemd refused: org.freedesktop.DBus.Error.AccessDenied: Not allowed");
 }
 
 // Run with systemd's mock only.
@@ -153,7 +178,12 @@ TEST(ShutdownWithoutBus, BothRoutesFailQuietly) {
   const auto exitWindows = makeLogindExitWindows();
   const auto monikers = makeManagementMonikers();
 
+  testing::internal::CaptureStderr();
   EXPECT_EQ(exitWindows->ExitWindowsEx(EWX_SHUTDOWN, 0), 0);
+  const std::vector<std::string> lines = trailLines(testing::internal::GetCapturedStderr());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("shutdown: logind not reachable: org.freedesktop.DBus.Error.", 0), 0u)
+      << lines[0];
   const auto found = instances(*monikers, kMoniker, kQuery);
   ASSERT_EQ(found.size(), 1u);
   try {

@@ -39,6 +39,13 @@ otboy_bus_scenario(system_bus.shutdown_logind_absent otboy_shutdown_test
 otboy_bus_scenario(system_bus.shutdown_no_bus otboy_shutdown_test
                    "ShutdownWithoutBus.*:ManagementMonikers.*" --no-bus)
 
+otboy_system_bus_test(otboy_keep_awake_test SOURCES ${_here}/keep_awake_test.cpp)
+otboy_bus_scenario(system_bus.keep_awake otboy_keep_awake_test "KeepAwakeWithLogind.*" --logind)
+otboy_bus_scenario(system_bus.keep_awake_logind_absent otboy_keep_awake_test
+                   "KeepAwakeWithoutLogind.*" --networkmanager)
+otboy_bus_scenario(system_bus.keep_awake_no_bus otboy_keep_awake_test "KeepAwakeWithoutLogind.*"
+                   --no-bus)
+
 # Half an hour off UTC, so that a clock showing UTC would be seen.
 otboy_test(otboy_paths_clock_codec_test SOURCES ${_here}/paths_clock_codec_test.cpp
            LIBS otboy_linux_system_bus Qt6::Core LABELS system_bus ENVIRONMENT "TZ=XYZ-5:30")

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace otboy {
+
+// The Qt platform the program asks for, from the session's variables (null or
+// empty: not set); nothing leaves the choice to Qt. On Wayland a window cannot
+// bring itself back from minimised, so at the time the main window would stay
+// down: there the program runs on XWayland, unless the user chose a platform
+// or there is no XWayland to run on.
+std::optional<std::string> chooseQtPlatform(const char* waylandDisplay, const char* display,
+                                            const char* qtPlatform);
+
+// Reads the environment and sets QT_QPA_PLATFORM as chooseQtPlatform says;
+// before the toolkit starts.
+void applyQtPlatformChoice();
+
+}  // namespace otboy
