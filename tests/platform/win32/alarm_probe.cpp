@@ -19,6 +19,10 @@ int main() {
   testing::FakeWindow& main = *toolkit.find(Form1::kCaption);
   main.checkBox("Check1").userClick();
   main.checkBox("Check2").userClick();
+  // Ticking the alarm opens the media window; the main window, hidden, keeps ticking.
+  main.checkBox("Check3").userClick();
+  // As a hand-over leaves it; the file need not exist for the command to reach the system.
+  program.alarmSource().assign("play C:\\Будильник\\Утро 1.wav");
 
   // A minute may turn between reading the clock and the tick: then arm again.
   for (int attempt = 0; attempt < 3; ++attempt) {

@@ -1,1 +1,0 @@
-echo todo; exit 1
