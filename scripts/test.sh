@@ -3,6 +3,8 @@
 #   scripts/test.sh              the normal build (build/test)
 #   scripts/test.sh --sanitize   the same under AddressSanitizer + UBSan (build/sanitize)
 #   further arguments go to ctest (e.g. -L logic)
+# Without arguments it also cross-builds for Windows and runs those tests under Wine
+# (scripts/test-windows.sh).
 # Installs the packages of the test groups (ctest labels) that run, and only
 # those: -L and -LE among the arguments choose the groups.
 set -euo pipefail
@@ -60,5 +62,9 @@ ctest --test-dir "$build" --output-on-failure --timeout 600 -j2 -LE e2e "$@" || 
 # The end-to-end cases mostly wait for a minute of the real clock: side by side.
 if [[ " ${groups[*]} " == *" e2e "* ]]; then
   ctest --test-dir "$build" --output-on-failure --timeout 600 -j4 -L e2e "$@" || status=$?
+fi
+# The Windows build under Wine: once, with the normal build and the whole set.
+if ((!sanitize)) && [[ $# -eq 0 ]]; then
+  bash scripts/test-windows.sh || status=$?
 fi
 exit "$status"

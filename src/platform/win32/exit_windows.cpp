@@ -1,5 +1,6 @@
-// ExitWindowsEx, with the shutdown privilege that a process must enable before
-// Windows accepts the request.
+// ExitWindowsEx as the program has always called it. No shutdown privilege is
+// enabled for it: when Windows refuses, the management route that follows
+// carries its own "(Shutdown)" privilege in its moniker.
 
 // Our declarations first: windows.h defines some of the same names as macros.
 #include "platform/win32/win32_services.h"
@@ -12,27 +13,11 @@ namespace otboy::win32 {
 
 namespace {
 
-// Best effort: without the privilege ExitWindowsEx refuses and says so itself.
-void enableShutdownPrivilege() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
-    return;
-  }
-  TOKEN_PRIVILEGES privileges{};
-  privileges.PrivilegeCount = 1;
-  privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-  if (LookupPrivilegeValueW(nullptr, SE_SHUTDOWN_NAME, &privileges.Privileges[0].Luid)) {
-    AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
-  }
-  CloseHandle(token);
-}
-
 class User32ExitWindows : public ExitWindowsService {
  public:
   int32_t ExitWindowsEx(uint32_t flags, uint32_t reserved) override {
     // Bound first: a function that cannot be bound fails before anything changes.
     auto* exitWindows = exitWindows_.get();
-    enableShutdownPrivilege();
     return exitWindows(flags, reserved);
   }
 

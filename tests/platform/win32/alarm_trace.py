@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the alarm probe under Wine's trace and checks what reached the system, in order:
 ten media commands for the handed-over path (Cyrillic, in UTF-16), the 1000 Hz tone for
-5000 ms, the dial-up enumeration, the shutdown privilege, ExitWindowsEx(EWX_SHUTDOWN, 0),
+5000 ms, the dial-up enumeration, ExitWindowsEx(EWX_SHUTDOWN, 0),
 the moniker, the query, the enumeration of its answer and the method looked up on the
 element (Wine has no Win32Shutdown; it answers that the name is unknown).
 
@@ -45,8 +45,6 @@ opened = re.compile(r"Call winmm\.mciSendStringW\(\w+ L\"open \\\"" + re.escape(
 expected = [
     ("the tone", re.compile(r"Call KERNEL(32|BASE)\.Beep\(000003e8,00001388\)", re.I)),
     ("the dial-up list", re.compile(r"Call rasapi32\.RasEnumConnectionsA\(")),
-    ("the shutdown privilege", re.compile(r"Call (advapi32|kernelbase)\.AdjustTokenPrivileges\(",
-                                          re.I)),
     ("ExitWindowsEx(EWX_SHUTDOWN, 0)", re.compile(r"Call user32\.ExitWindowsEx\(00000001,00000000\)")),
     ("the moniker", re.compile(re.escape(
         'WinMGMTS_ParseDisplayName') + r".*" + re.escape(
