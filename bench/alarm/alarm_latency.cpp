@@ -34,6 +34,7 @@
 #include "app/program.h"
 #include "doubles/fake_services.h"
 #include "doubles/fake_toolkit.h"
+#include "runtime/time_format.h"
 #include "main_window/form1.h"
 #include "platform/linux/gst_media_commands.h"
 #include "platform/linux/sound_tone.h"

@@ -5,7 +5,7 @@
 #include "main_window/form1.h"
 #include "media_window/formnew.h"
 #include "media_window/window_switching.h"
-#include "platform/forms.h"
+#include "runtime/forms.h"
 #include "platform/keep_awake.h"
 #include "platform/services.h"
 #include "platform/toolkit.h"

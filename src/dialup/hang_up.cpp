@@ -4,8 +4,8 @@
 #include <limits>
 #include <memory>
 
-#include "platform/checked_int.h"
-#include "platform/run_time_error.h"
+#include "runtime/checked_int.h"
+#include "runtime/run_time_error.h"
 
 namespace otboy {
 

@@ -2,8 +2,9 @@
 
 #include "app/center_on_screen.h"
 #include "dialup/hang_up.h"
-#include "platform/run_time_error.h"
-#include "platform/trail.h"
+#include "runtime/time_format.h"
+#include "runtime/run_time_error.h"
+#include "runtime/trail.h"
 
 namespace otboy {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/alarm_source.h"
-#include "platform/error_mode.h"
-#include "platform/forms.h"
+#include "runtime/error_mode.h"
+#include "runtime/forms.h"
 #include "platform/services.h"
 
 namespace otboy {

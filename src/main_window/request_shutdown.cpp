@@ -2,8 +2,8 @@
 #include <string>
 
 #include "main_window/form1.h"
-#include "platform/run_time_error.h"
-#include "platform/trail.h"
+#include "runtime/run_time_error.h"
+#include "runtime/trail.h"
 
 namespace otboy {
 

@@ -1,7 +1,7 @@
 #include "media_window/formnew.h"
 
 #include "app/center_on_screen.h"
-#include "platform/error_mode.h"
+#include "runtime/error_mode.h"
 
 namespace otboy {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/forms.h"
+#include "runtime/forms.h"
 #include "platform/services.h"
 
 namespace otboy {

@@ -3,7 +3,7 @@
 #include "app/alarm_source.h"
 #include "main_window/form1.h"
 #include "media_window/formnew.h"
-#include "platform/forms.h"
+#include "runtime/forms.h"
 #include "platform/services.h"
 
 namespace otboy {

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <string>
-#include <string_view>
-
 namespace otboy {
 
 struct TimeOfDay {
@@ -16,9 +13,5 @@ class Clock {
   virtual ~Clock() = default;
   virtual TimeOfDay now() = 0;
 };
-
-// Formats a time with a pattern; "hh" is the 24-hour hour in two digits, "mm"
-// the minute in two digits, "ss" the second; other characters stand as they are.
-std::string formatTime(const TimeOfDay& time, std::string_view pattern);
 
 }  // namespace otboy

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "doubles/program_rig.h"
-#include "platform/run_time_error.h"
+#include "runtime/run_time_error.h"
 
 namespace otboy {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/run_time_error.h"
+#include "runtime/run_time_error.h"
 
 namespace otboy::testing {
 

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "doubles/utf8_path.h"
-#include "platform/run_time_error.h"
+#include "runtime/run_time_error.h"
 
 namespace otboy::testing {
 

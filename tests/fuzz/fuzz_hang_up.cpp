@@ -7,7 +7,7 @@
 
 #include "dialup/hang_up.h"
 #include "doubles/fake_services.h"
-#include "platform/run_time_error.h"
+#include "runtime/run_time_error.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "platform/linux/system_bus_link.h"
 #include "platform/linux/system_bus_services.h"
-#include "platform/trail.h"
+#include "runtime/trail.h"
 
 namespace otboy::linux_backend {
 

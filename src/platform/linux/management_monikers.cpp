@@ -12,8 +12,8 @@
 
 #include "platform/linux/system_bus_link.h"
 #include "platform/linux/system_bus_services.h"
-#include "platform/run_time_error.h"
-#include "platform/trail.h"
+#include "runtime/run_time_error.h"
+#include "runtime/trail.h"
 
 namespace otboy::linux_backend {
 

@@ -8,7 +8,7 @@
 #include "platform/qt/drive_list.h"
 #include "platform/qt/file_list.h"
 #include "platform/qt/widgets.h"
-#include "platform/run_time_error.h"
+#include "runtime/run_time_error.h"
 
 namespace otboy::qt {
 

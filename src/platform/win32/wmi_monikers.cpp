@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/run_time_error.h"
+#include "runtime/run_time_error.h"
 #include "platform/win32/text.h"
 
 namespace otboy::win32 {

@@ -9,7 +9,7 @@
 
 #include "platform/linux/bus_mocks.h"
 #include "platform/linux/system_bus_services.h"
-#include "platform/run_time_error.h"
+#include "runtime/run_time_error.h"
 
 namespace otboy {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "platform/qt/dir_scan.h"
 #include "platform/qt/drive_list.h"
-#include "platform/run_time_error.h"
+#include "runtime/run_time_error.h"
 #include "qt_test_support.h"
 
 namespace otboy::qt {

@@ -8,6 +8,7 @@
 #include "app/program.h"
 #include "doubles/fake_toolkit.h"
 #include "platform/system_services.h"
+#include "runtime/time_format.h"
 
 int main() {
   using namespace otboy;

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/run_time_error.h"
+#include "runtime/run_time_error.h"
 #include "platform/win32/win32_services.h"
 
 // After our declarations: windows.h defines some of the same names as macros.

@@ -21,7 +21,7 @@
 #include "dialup/hang_up.h"
 #include "platform/dialup.h"
 #include "platform/linux/system_bus_services.h"
-#include "platform/run_time_error.h"
+#include "runtime/run_time_error.h"
 
 namespace {
 

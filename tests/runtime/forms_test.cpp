@@ -7,7 +7,7 @@
 #include <string>
 
 #include "doubles/fake_toolkit.h"
-#include "platform/forms.h"
+#include "runtime/forms.h"
 
 namespace otboy {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/clock.h"
+#include "runtime/time_format.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "platform/trail.h"
+#include "runtime/trail.h"
 
 #include <cstdio>
 #include <ctime>

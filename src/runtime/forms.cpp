@@ -1,6 +1,6 @@
-#include "platform/forms.h"
+#include "runtime/forms.h"
 
-#include "platform/run_time_error.h"
+#include "runtime/run_time_error.h"
 
 namespace otboy {
 

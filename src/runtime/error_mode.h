@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/run_time_error.h"
+#include "runtime/run_time_error.h"
 
 namespace otboy {
 

@@ -1,4 +1,4 @@
-#include "platform/checked_int.h"
+#include "runtime/checked_int.h"
 
 #include <gtest/gtest.h>
 
