@@ -68,7 +68,7 @@ QWidget* makeWidget(const ControlDesign& design, QWidget* parent) {
       return frame;
     }
     case ControlKind::TextBox: {
-      auto* edit = new QLineEdit(caption, parent);
+      auto* edit = new TextBoxWidget(caption, parent);
       edit->setAlignment((design.centeredText ? Qt::AlignHCenter : Qt::AlignLeft) |
                          Qt::AlignVCenter);
       return edit;
@@ -76,7 +76,7 @@ QWidget* makeWidget(const ControlDesign& design, QWidget* parent) {
     case ControlKind::CheckBox:
       return new CheckBoxWidget(caption, parent);
     case ControlKind::PushButton: {
-      auto* button = new QPushButton(parent);
+      auto* button = new PushButtonWidget(parent);
       if (design.picture) {
         button->setIcon(assetIcon(*design.picture));
       } else {
