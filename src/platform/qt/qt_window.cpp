@@ -341,46 +341,54 @@ void QtWindow::setCaption(const std::string& caption) {
 }
 
 Twips QtWindow::left() const {
-  const QMargins frame = frameBeforeMapping();
-  return toTwips(form_->frameGeometry().x() - frame.left(), twipsPerPixel());
+  const QMarginsF frame = frameBeforeMapping();
+  return static_cast<Twips>((form_->frameGeometry().x() - frame.left()) * twipsPerPixel());
 }
 Twips QtWindow::top() const {
-  const QMargins frame = frameBeforeMapping();
-  return toTwips(form_->frameGeometry().y() - frame.top(), twipsPerPixel());
+  const QMarginsF frame = frameBeforeMapping();
+  return static_cast<Twips>((form_->frameGeometry().y() - frame.top()) * twipsPerPixel());
 }
 
-QMargins QtWindow::frameBeforeMapping() const {
+QMarginsF QtWindow::frameBeforeMapping() const {
   // Once the window manager has framed the window, Qt knows the frame itself.
   if (!expectedFrame_ || form_->frameGeometry() != form_->geometry()) return {};
-  return *expectedFrame_;
+  // The window manager counts screen pixels; Qt's pixels may be bigger (144 DPI: 1.5 of them).
+  return QMarginsF(*expectedFrame_) / form_->devicePixelRatioF();
 }
 
 Twips QtWindow::width() const {
-  const QMargins frame = frameBeforeMapping();
-  return toTwips(form_->frameGeometry().width() + frame.left() + frame.right(), twipsPerPixel());
+  const QMarginsF frame = frameBeforeMapping();
+  return static_cast<Twips>((form_->frameGeometry().width() + frame.left() + frame.right()) *
+                            twipsPerPixel());
 }
 Twips QtWindow::height() const {
-  const QMargins frame = frameBeforeMapping();
-  return toTwips(form_->frameGeometry().height() + frame.top() + frame.bottom(), twipsPerPixel());
+  const QMarginsF frame = frameBeforeMapping();
+  return static_cast<Twips>((form_->frameGeometry().height() + frame.top() + frame.bottom()) *
+                            twipsPerPixel());
 }
 
-void QtWindow::placeFrame(int x, int y) {
-  if (expectedFrame_ && form_->frameGeometry() == form_->geometry()) {
+void QtWindow::placeFrame(double x, double y) {
+  const QMarginsF frame = frameBeforeMapping();
+  if (!frame.isNull()) {
     // Not framed yet, the frame known: the client area goes inside where the frame
     // will be, so the frame lands at (x, y) whatever gravity Qt tells the manager.
-    form_->setGeometry(
-        QRect(QPoint(x + expectedFrame_->left(), y + expectedFrame_->top()), form_->size()));
+    // Rounded once, at the end: Qt's pixels may be 1.5 screen pixels.
+    const QPoint client(static_cast<int>(std::lround(x + frame.left())),
+                        static_cast<int>(std::lround(y + frame.top())));
+    form_->setGeometry(QRect(client, form_->size()));
   } else {
-    form_->move(x, y);  // the frame's corner
+    form_->move(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
   }
 }
 
 void QtWindow::setLeft(Twips left) {
-  placeFrame(toPixels(left, twipsPerPixel()), toPixels(this->top(), twipsPerPixel()));
+  const double tpp = twipsPerPixel();
+  placeFrame(left / tpp, top() / tpp);
 }
 
 void QtWindow::setTop(Twips top) {
-  placeFrame(toPixels(this->left(), twipsPerPixel()), toPixels(top, twipsPerPixel()));
+  const double tpp = twipsPerPixel();
+  placeFrame(left() / tpp, top / tpp);
 }
 
 template <class T>

@@ -67,13 +67,13 @@ class QtWindow final : public toolkit::Window {
   void orderFocus(const toolkit::WindowDesign& design);
 
   // Before the window is first mapped: the frame the window manager said it will add.
-  QMargins frameBeforeMapping() const;
+  QMarginsF frameBeforeMapping() const;
   // Puts the frame's top-left corner at (x, y), in pixels.
-  void placeFrame(int x, int y);
+  void placeFrame(double x, double y);
 
   FormWidget* form_;
-  bool toolWindow_ = false;  // no task bar entry
-  std::optional<QMargins> expectedFrame_;
+  bool toolWindow_ = false;                // no task bar entry
+  std::optional<QMargins> expectedFrame_;  // in screen pixels
   // A hide asked for that waits for the running handler to end (see setVisible).
   std::shared_ptr<bool> hidePending_ = std::make_shared<bool>(false);
   std::unique_ptr<QObject> context_;  // of every connection to our events

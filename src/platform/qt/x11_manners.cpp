@@ -66,6 +66,14 @@ bool managerSupports(xcb_connection_t* c, xcb_atom_t wanted) {
 
 }  // namespace
 
+std::optional<QSize> screenPixels() {
+  xcb_connection_t* c = connection();
+  if (!c) return std::nullopt;
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (!screen) return std::nullopt;
+  return QSize(screen->width_in_pixels, screen->height_in_pixels);
+}
+
 std::optional<QMargins> frameExtentsBeforeMapping(QWidget* form) {
   xcb_connection_t* c = connection();
   if (!c) return std::nullopt;

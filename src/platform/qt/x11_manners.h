@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMargins>
+#include <QSize>
 #include <optional>
 
 class QWidget;
@@ -15,6 +16,9 @@ namespace otboy::qt::x11 {
 // the outer size is known when the window is placed. nullopt when there is no
 // window manager that answers. Creates the native window.
 std::optional<QMargins> frameExtentsBeforeMapping(QWidget* form);
+
+// The screen's size in the display's own pixels.
+std::optional<QSize> screenPixels();
 
 // A window with neither a task bar entry nor minimise and maximise: typed as a
 // torn-off tool window (the one type that also takes minimise away under
