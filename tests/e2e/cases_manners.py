@@ -41,6 +41,23 @@ def expect_minimise_refused(s, media):
     log("the media window minimised from outside came back")
 
 
+def expect_maximise_refused(s, main):
+    """The main window offers no maximise: a double click on its title bar (openbox
+    maximises a window it may resize) leaves it as it was."""
+    before = s.display.frame(main)
+    left, top, width, _ = before
+    s.display.xdotool("mousemove", str(left + width // 3), str(top + 8), "click", "--repeat", "2",
+                      "--delay", "80", "1")
+    time.sleep(1.5)
+
+    def settled():
+        state = s.display.atoms(main, "_NET_WM_STATE")
+        return not any("MAXIMIZED" in a for a in state) and s.display.frame(main) == before
+
+    wait_for("the main window as it was, not maximised", settled, 10)
+    log("a double click on the title bar left the main window as it was")
+
+
 def first_typing(s, main):
     """Right after start: type a time, Tab to OK, Return."""
     s.display.type(NEVER)
@@ -57,6 +74,9 @@ def manners(s):
     check("_NET_WM_ACTION_MINIMIZE" in actions, f"the main window cannot be minimised: {actions}")
     check("_NET_WM_STATE_SKIP_TASKBAR" not in s.display.atoms(main, "_NET_WM_STATE"),
           "the main window has no task bar entry")
+    expect_maximise_refused(s, main)
+    # The double click took the focus to the title bar: give it back to the window.
+    s.display.activate(main)
 
     first_typing(s, main)
     s.app.restore(main)
