@@ -44,6 +44,7 @@ set(_otboy_depends
     "libqt6gui6 (>= 6.4)"
     "libqt6widgets6 (>= 6.4)"
     "libqt6dbus6 (>= 6.4)"
+    "libxcb1 (>= 1.15)"
     libglx0
     libopengl0
     "libglib2.0-0 (>= 2.74)"

@@ -3,7 +3,7 @@
 
     tools/make_icons.py [OUTPUT_DIR]      (default: the repository's assets/ folder)
 
-Writes OUTPUT_DIR/otboy.ico (16, 32 and 48 px, 256 colours), OUTPUT_DIR/music.ico (32 and 16 px,
+Writes OUTPUT_DIR/otboy.ico (16, 32 and 48 px, 256 colours), OUTPUT_DIR/music.ico (32, 16 and 48 px,
 16 colours) and OUTPUT_DIR/icons/hicolor/NxN/apps/otboy.png. Standard library only, and the output
 is byte-for-byte the same on every run, so the committed files can be checked against it.
 """
@@ -282,24 +282,28 @@ def draw_music(size):
             for x, ch in enumerate(line):
                 c.pixel(x, y, {"#": BLACK, "-": STAFF}.get(ch))
         return c.resolve()
-    if size != 32:
-        raise ValueError("the music picture is drawn at 16 and 32 px only")
-    lines = [8, 13, 18, 23, 28]  # rows of the staff lines
+    if size not in (32, 48):
+        raise ValueError("the music picture is drawn at 16, 32 and 48 px only")
+    # Drawn for 32 px and scaled; the staff lines stay one pixel thick and evenly spaced.
+    k = size / 32
+    gap = round(5 * k)
+    lines = [round(8 * k) + i * gap for i in range(5)]  # rows of the staff lines
     for y in lines:
         c.fill(rect(0, y, size, y + 1), STAFF)
     # the sharp: two upright strokes and two thick bars rising to the right
-    c.fill(rect(4, 9, 5, 29), BLACK)
-    c.fill(rect(8, 7, 9, 27), BLACK)
-    for yb in (15, 22):
-        c.fill(polygon([(1.5, yb + 1.5), (11.5, yb - 1.5), (11.5, yb + 1.5), (1.5, yb + 4.5)]),
-               BLACK)
+    stroke = max(1, round(k))
+    c.fill(rect(round(4 * k), round(9 * k), round(4 * k) + stroke, round(29 * k)), BLACK)
+    c.fill(rect(round(8 * k), round(7 * k), round(8 * k) + stroke, round(27 * k)), BLACK)
+    for yb in (15 * k, 22 * k):
+        c.fill(polygon([(1.5 * k, yb + 1.5 * k), (11.5 * k, yb - 1.5 * k), (11.5 * k, yb + 1.5 * k),
+                        (1.5 * k, yb + 4.5 * k)]), BLACK)
     # two eighth notes joined by a beam, the first on the fourth line, the second on the third
-    stem_w, stem_len, beam = 1.5, 16, 3.5
-    rx, ry = 3.4, 2.4
+    stem_w, stem_len, beam = 1.5 * k, 16 * k, 3.5 * k
+    rx, ry = 3.4 * k, 2.4 * k
     stem_tops = []
-    for hx, hy in ((16, lines[3] + 0.5), (26, lines[2] + 0.5)):
+    for hx, hy in ((16 * k, lines[3] + 0.5), (26 * k, lines[2] + 0.5)):
         c.fill(ellipse(hx, hy, rx, ry, math.radians(-25)), BLACK)
-        sx = hx + rx - 1.0
+        sx = hx + rx - 1.0 * k
         c.fill(rect(sx, hy - stem_len, sx + stem_w, hy), BLACK)
         stem_tops.append((sx, hy - stem_len))
     (ax, ay), (bx, by) = stem_tops
@@ -447,7 +451,7 @@ def main():
     for s in (16, 32, 48):
         write(os.path.join(out, "icons", "hicolor", "%dx%d" % (s, s), "apps", "otboy.png"),
               png_file(quantised(globes[s], 8)))
-    write(os.path.join(out, "music.ico"), ico_file([(draw_music(s), 4) for s in (32, 16)]))
+    write(os.path.join(out, "music.ico"), ico_file([(draw_music(s), 4) for s in (32, 16, 48)]))
 
 
 if __name__ == "__main__":

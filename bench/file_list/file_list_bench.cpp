@@ -1,6 +1,8 @@
 // The media window's file list filled for folders of 1,000, 10,000 and 100,000
 // files: the Qt file list created through the Qt toolkit on the offscreen
-// platform, its path set the way the directory list's Change sets it.
+// platform, its path set the way the directory list's Change sets it. Beside
+// it, the folder list filled for folders of as many sub-folders, with the
+// memory the biggest one holds.
 //
 // Usage: otboy_file_list_bench [--smoke] [google benchmark flags]
 #include <benchmark/benchmark.h>
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -56,6 +59,52 @@ otboy::toolkit::FileList& fileList() {
   return g_window->fileList("File1");
 }
 
+// A folder of `count` sub-folders, named as the files above are.
+fs::path foldersOf(long count) {
+  const fs::path folder = g_root / ("dirs" + std::to_string(count));
+  if (fs::exists(folder)) return folder;
+  fs::create_directories(folder);
+  static const char* const words[] = {"Album", "Альбом", "disc", "Сборник"};
+  std::mt19937 random(static_cast<unsigned>(count));
+  for (long i = 0; i < count; ++i) {
+    char name[128];
+    std::snprintf(name, sizeof name, "%06x %s %ld", static_cast<unsigned>(random() & 0xffffff),
+                  words[i % 4], i);
+    fs::create_directory(folder / name);
+  }
+  return folder;
+}
+
+void BM_FillDirList(benchmark::State& state) {
+  const std::string folder = foldersOf(state.range(0)).string();
+  const std::string empty = (g_root / "empty").string();
+  for (auto _ : state) {
+    g_window->dirList("Dir1").setPath(folder);
+    state.PauseTiming();
+    g_window->dirList("Dir1").setPath(empty);
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+long residentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+// What the folder list holds once filled with `count` sub-folders, in MB.
+double dirListMegabytes(long count) {
+  const std::string folder = foldersOf(count).string();
+  g_window->dirList("Dir1").setPath((g_root / "empty").string());
+  const long before = residentKb();
+  g_window->dirList("Dir1").setPath(folder);
+  return static_cast<double>(residentKb() - before) / 1024.0;
+}
+
 void BM_FillFileList(benchmark::State& state) {
   const std::string folder = folderOf(state.range(0)).string();
   const std::string empty = (g_root / "empty").string();
@@ -78,17 +127,26 @@ class Collector : public benchmark::ConsoleReporter {
       // The median of the repetitions, or the one run of a smoke run.
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "cv") {
-        cvBySize[std::stol(run.run_name.args)] = run.real_accumulated_time * 100;
+        cvs(run)[std::stol(run.run_name.args)] = run.real_accumulated_time * 100;
       }
       if ((median || (run.run_type == Run::RT_Iteration && smoke)) && !run.error_occurred) {
         // Per iteration, in the benchmark's unit (ms); the size is the argument.
-        msBySize[std::stol(run.run_name.args)] = run.GetAdjustedRealTime();
+        times(run)[std::stol(run.run_name.args)] = run.GetAdjustedRealTime();
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<long, double> msBySize;
   std::map<long, double> cvBySize;  // the spread of the repetitions, in per cent
+  std::map<long, double> dirMsBySize;
+  std::map<long, double> dirCvBySize;
+
+ private:
+  static bool isDirs(const Run& run) {
+    return run.run_name.function_name.find("folder") != std::string::npos;
+  }
+  std::map<long, double>& times(const Run& run) { return isDirs(run) ? dirMsBySize : msBySize; }
+  std::map<long, double>& cvs(const Run& run) { return isDirs(run) ? dirCvBySize : cvBySize; }
 };
 
 }  // namespace
@@ -118,7 +176,11 @@ int main(int argc, char** argv) {
                                           .width = 2900,
                                           .height = 2900,
                                           .pattern = "*.AVI;*.MP3;*.WAV;*.mid;*.wma"});
+  design.controls.push_back(
+      ControlDesign{.name = "Dir1", .kind = ControlKind::DirList, .width = 2900, .height = 2900});
   g_window = g_toolkit->createWindow(design);
+  const long biggest = smoke ? 10000 : 100000;
+  const double megabytes = dirListMegabytes(biggest);
 
   auto* bench = benchmark::RegisterBenchmark("fill file list", BM_FillFileList);
   bench->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -128,6 +190,13 @@ int main(int argc, char** argv) {
   }
   bench->Complexity(benchmark::oAuto);
   if (!smoke) bench->Repetitions(5)->ReportAggregatesOnly(true);
+  auto* dirs = benchmark::RegisterBenchmark("fill folder list", BM_FillDirList);
+  dirs->Unit(benchmark::kMillisecond)->UseRealTime();
+  for (long size :
+       smoke ? std::vector<long>{1000, 10000} : std::vector<long>{1000, 10000, 100000}) {
+    dirs->Arg(size);
+  }
+  if (!smoke) dirs->Repetitions(5)->ReportAggregatesOnly(true);
 
   std::vector<char*> args(argv, argv + argc);
   std::string minTime = "--benchmark_min_time=0.01";
@@ -166,6 +235,17 @@ int main(int argc, char** argv) {
                " against n log n",
            text(growth), "-", "-", "<= 1 (n log n)", verdict(growth <= 1.15));
   }
+  for (const auto& [size, value] : collector.dirMsBySize) {
+    const auto cv = collector.dirCvBySize.find(size);
+    const std::string spread =
+        cv == collector.dirCvBySize.end() ? "" : " (cv " + text(cv->second).substr(0, 4) + "%)";
+    const bool judged = size == 100000;
+    addRow("folder list filled, " + std::to_string(size) + " folders (ms)", text(value) + spread,
+           "-", "-", judged ? "< 500 ms" : "-", judged ? verdict(value < 500) : "-");
+  }
+  addRow("folder list of " + std::to_string(biggest) + " folders holds (MB)", text(megabytes), "-",
+         "-", biggest == 100000 ? "< 30 MB" : "-",
+         biggest == 100000 ? verdict(megabytes < 30) : "-");
   if (ms.empty()) {
     std::cerr << "otboy_file_list_bench: no benchmark ran\n";
     return 1;

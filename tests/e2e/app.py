@@ -66,8 +66,15 @@ class App:
 
         window = wait_for("the media window", found, timeout)
         size = self.display.geometry(window)[2:]
-        check(size == MEDIA_CLIENT, f"media window client area {size}, designed {MEDIA_CLIENT}")
+        check(self._designed(size, MEDIA_CLIENT),
+              f"media window client area {size}, designed {MEDIA_CLIENT}")
         return window
+
+    def _designed(self, size, designed):
+        # Scaled, a size may come out a pixel short of the exact product.
+        scale = self.display.scale
+        return all(abs(got - want * scale) <= (0 if scale == 1 else 1)
+                   for got, want in zip(size, designed))
 
     def off_centre(self, window):
         """How far the framed window's top left corner lies from where it would be
@@ -83,6 +90,13 @@ class App:
         # manager will add, so a title bar's worth is let through.
         check(abs(dx) <= 16 and abs(dy) <= 16, f"{name} is not in the middle of the screen")
 
+    def expect_exactly_centred(self, window, name):
+        """The framed window's centre within a pixel of the screen's."""
+        dx, dy = self.off_centre(window)
+        log(f"{name}: {dx:+.1f}, {dy:+.1f} px off the centre of the screen")
+        check(abs(dx) <= 1 and abs(dy) <= 1,
+              f"{name}: its frame lies {dx:+.1f}, {dy:+.1f} px off the centre of the screen")
+
     def wait_gone(self, title, timeout=30):
         wait_for(f"no visible window {title!r}", lambda: not self.display.find(title), timeout)
 
@@ -95,7 +109,8 @@ class App:
     def click(self, window, control, double=False):
         controls = MEDIA if control in MEDIA and self._is_media(window) else MAIN
         x, y = controls[control].centre
-        self.display.click(window, x, y, double)
+        scale = self.display.scale
+        self.display.click(window, int(x * scale), int(y * scale), double)
 
     def _is_media(self, window):
         return self.display.title(window) == MEDIA_CAPTION
@@ -220,7 +235,8 @@ class App:
 
     def check_main_size(self, window):
         size = self.display.geometry(window)[2:]
-        check(size == MAIN_CLIENT, f"main window client area {size}, designed {MAIN_CLIENT}")
+        check(self._designed(size, MAIN_CLIENT),
+              f"main window client area {size}, designed {MAIN_CLIENT}")
 
     def arm(self, window, seconds_needed, text_for):
         """Types a time for the current minute and presses OK, at a moment that leaves

@@ -131,8 +131,10 @@ class Display:
     """Xvfb on a free display with openbox, so that windows get real frames and
     minimising and restoring are done by a window manager."""
 
-    def __init__(self, processes, work_dir):
+    def __init__(self, processes, work_dir, dpi=None):
         self._processes = processes
+        # Device pixels per design pixel (96 DPI): 1.5 at 144 DPI, where Qt scales.
+        self.scale = (dpi or 96) / 96
         read_end, write_end = os.pipe()
         self.xvfb = processes.start(
             "Xvfb",
@@ -156,6 +158,10 @@ class Display:
         self.env = dict(os.environ, DISPLAY=self.name)
         self.env.pop("XAUTHORITY", None)
 
+        if dpi:
+            # What a desktop's settings tell programs (xrdb -merge would do the same).
+            run(["xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                 f"Xft.dpi:\t{dpi}\n"], env=self.env)
         wm_home = os.path.join(work_dir, "wm-home")
         config = os.path.join(wm_home, ".config", "openbox")
         os.makedirs(config, exist_ok=True)
@@ -248,6 +254,13 @@ class Display:
         found = re.search(r"= (\d+), (\d+), (\d+), (\d+)", out)
         l, r, t, b = (int(n) for n in found.groups()) if found else (0, 0, 0, 0)
         return left - l, top - t, width + l + r, height + t + b
+
+    def atoms(self, window, prop):
+        """The atom names of a window's property (_NET_WM_STATE, _NET_WM_ALLOWED_ACTIONS)."""
+        out = run(["xprop", "-id", str(window), prop], env=self.env,
+                  check_status=False).stdout.decode()
+        found = re.search(r"=\s*(.*)", out)
+        return [a.strip() for a in found.group(1).split(",") if a.strip()] if found else []
 
     def screen_size(self):
         out = run(["xwininfo", "-root"], env=self.env).stdout.decode()

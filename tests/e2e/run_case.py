@@ -61,7 +61,7 @@ class Stack:
         self.display = None
 
     def start(self):
-        self.display = Display(self.processes, self.work)
+        self.display = Display(self.processes, self.work, dpi=self.options.get("dpi"))
         if self.options.get("sound"):
             self.recorder = Recorder(self.processes, os.path.join(self.work, "sink.raw"))
         self.watch = WindowWatch(self.display)

@@ -76,7 +76,7 @@ TEST_P(IconFileTest, HoldsEachSizeWithTransparentCorners) {
 
 INSTANTIATE_TEST_SUITE_P(Assets, IconFileTest,
                          ::testing::Values(IconFile{"otboy.ico", {16, 32, 48}},
-                                           IconFile{"music.ico", {32, 16}}),
+                                           IconFile{"music.ico", {32, 16, 48}}),
                          [](const ::testing::TestParamInfo<IconFile>& param_info) {
                            return std::string(param_info.param.name).substr(0, 5);
                          });

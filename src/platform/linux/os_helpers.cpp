@@ -40,7 +40,7 @@ class SystemClock : public Clock {
 class QtLocaleCodec : public LocaleCodec {
  public:
   std::string toLocal8Bit(const std::string& text) override {
-    return linux_backend::toLocal8Bit(QString::fromUtf8(text)).toStdString();
+    return utf8ToLocal8Bit(QByteArray::fromStdString(text)).toStdString();
   }
 
   std::string byteToCharacter(uint8_t byte) override {

@@ -1,17 +1,15 @@
 #include "platform/qt/dir_list.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QStyledItemDelegate>
 
-#include "platform/qt/dir_scan.h"
+#include "platform/qt/widgets.h"
 
 namespace otboy::qt {
 
 namespace {
 
-constexpr int kPathRole = Qt::UserRole;
-constexpr int kLevelRole = Qt::UserRole + 1;
 constexpr int kIndentPerLevel = 8;
 
 // Each folder is indented by its depth, as a classic folder list draws it.
@@ -32,33 +30,89 @@ class IndentDelegate final : public QStyledItemDelegate {
 
  private:
   static int indent(const QModelIndex& index) {
-    return index.data(kLevelRole).toInt() * kIndentPerLevel;
+    return index.data(FolderRowsModel::kLevelRole).toInt() * kIndentPerLevel;
   }
 };
 
 }  // namespace
 
-DirListWidget::DirListWidget(QWidget* parent) : QListWidget(parent) {
-  setItemDelegate(new IndentDelegate(this));
-  setSelectionMode(QAbstractItemView::SingleSelection);
-  connect(this, &QAbstractItemView::activated, this, &DirListWidget::onActivated);
-  if (open(QDir::homePath()) != Opened::Changed) open(QStringLiteral("/"));
+FolderRowsModel::FolderRowsModel(QIcon open, QIcon closed, QObject* parent)
+    : QAbstractListModel(parent), open_(std::move(open)), closed_(std::move(closed)) {}
+
+void FolderRowsModel::setRows(const QByteArray& path, std::vector<Entry> subfolders) {
+  beginResetModel();
+  path_ = path;
+  ancestors_.clear();
+  ancestors_.push_back({QByteArrayLiteral("/"), QStringLiteral("/")});
+  QByteArray folder = QByteArrayLiteral("/");
+  for (const QByteArray& part : path.split('/')) {
+    if (part.isEmpty()) continue;
+    folder = joinPath(folder, part);
+    ancestors_.push_back({folder, shownName(part)});
+  }
+  subfolders_ = std::move(subfolders);
+  endResetModel();
 }
 
-DirListWidget::Opened DirListWidget::open(const QString& path) {
+QByteArray FolderRowsModel::pathOf(int row) const {
+  if (row < 0) return {};
+  const auto at = static_cast<size_t>(row);
+  if (at < ancestors_.size()) return ancestors_[at].name;
+  if (at - ancestors_.size() < subfolders_.size()) {
+    return joinPath(path_, subfolders_[at - ancestors_.size()].name);
+  }
+  return {};
+}
+
+int FolderRowsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(ancestors_.size() + subfolders_.size());
+}
+
+QVariant FolderRowsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const auto row = static_cast<size_t>(index.row());
+  const bool ancestor = row < ancestors_.size();
+  switch (role) {
+    case Qt::DisplayRole:
+      return ancestor ? ancestors_[row].shown : subfolders_[row - ancestors_.size()].shown;
+    case Qt::DecorationRole:
+      return ancestor ? open_ : closed_;
+    case Qt::ToolTipRole:
+      return shownName(pathOf(index.row()));
+    case kLevelRole:
+      return ancestor ? static_cast<int>(row) : static_cast<int>(ancestors_.size());
+    default:
+      return {};
+  }
+}
+
+DirListWidget::DirListWidget(QWidget* parent)
+    : QListView(parent),
+      model_(new FolderRowsModel(style()->standardIcon(QStyle::SP_DirOpenIcon),
+                                 style()->standardIcon(QStyle::SP_DirClosedIcon), this)) {
+  setModel(model_);
+  setItemDelegate(new IndentDelegate(this));
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setUniformItemSizes(true);  // lays out a hundred thousand folders at once
+  connect(this, &QAbstractItemView::activated, this, &DirListWidget::onActivated);
+  if (open(QFile::encodeName(QDir::homePath())) != Opened::Changed) open(QByteArrayLiteral("/"));
+}
+
+DirListWidget::Opened DirListWidget::open(const QByteArray& path) {
   if (path.isEmpty()) return Opened::NotFound;
-  const QString target = normalizedPath(path);
-  if (!QFileInfo(target).isDir()) return Opened::NotFound;
-  const std::optional<QStringList> subfolders = listEntries(target, EntryKind::Folder);
+  const QByteArray target = normalizedLocalPath(path);
+  if (!isFolder(target)) return Opened::NotFound;
+  std::optional<std::vector<Entry>> subfolders = listEntries(target, EntryKind::Folder);
   if (!subfolders) return Opened::Unreadable;
   const bool same = target == path_;
   path_ = target;
-  fill(*subfolders);
+  fill(std::move(*subfolders));
   return same ? Opened::Same : Opened::Changed;
 }
 
 void DirListWidget::onActivated(const QModelIndex& index) {
-  const QString target = index.data(kPathRole).toString();
+  const QByteArray target = model_->pathOf(index.row());
   if (target.isEmpty()) return;
   switch (open(target)) {
     case Opened::Changed:
@@ -69,8 +123,8 @@ void DirListWidget::onActivated(const QModelIndex& index) {
     case Opened::NotFound:
     case Opened::Unreadable:
       // Gone or closed since it was listed: show what is there now.
-      if (const auto subfolders = listEntries(path_, EntryKind::Folder)) {
-        fill(*subfolders);
+      if (auto subfolders = listEntries(path_, EntryKind::Folder)) {
+        fill(std::move(*subfolders));
       } else {
         fill({});
       }
@@ -78,31 +132,17 @@ void DirListWidget::onActivated(const QModelIndex& index) {
   }
 }
 
-void DirListWidget::fill(const QStringList& subfolders) {
-  clear();
-  const QIcon openFolder = style()->standardIcon(QStyle::SP_DirOpenIcon);
-  const QIcon closedFolder = style()->standardIcon(QStyle::SP_DirClosedIcon);
-  auto add = [this](const QString& text, const QString& path, int level, const QIcon& icon) {
-    auto* item = new QListWidgetItem(icon, text, this);
-    item->setData(kPathRole, path);
-    item->setData(kLevelRole, level);
-    item->setToolTip(path);
-    return item;
-  };
+void DirListWidget::fill(std::vector<Entry> subfolders) {
+  sortByName(subfolders);
+  model_->setRows(path_, std::move(subfolders));
+  const QModelIndex current = model_->index(model_->currentRow(), 0);
+  setCurrentIndex(current);
+  scrollTo(current);
+}
 
-  QListWidgetItem* current = add(QStringLiteral("/"), QStringLiteral("/"), 0, openFolder);
-  QString folder = QStringLiteral("/");
-  int level = 0;
-  for (const QString& part : path_.split(u'/', Qt::SkipEmptyParts)) {
-    folder = joinPath(folder, part);
-    current = add(part, folder, ++level, openFolder);
-  }
-  QStringList sorted = subfolders;
-  sortByName(sorted);
-  for (const QString& name : sorted) add(name, joinPath(path_, name), level + 1, closedFolder);
-
-  setCurrentItem(current);
-  scrollToItem(current);
+void DirListWidget::paintEvent(QPaintEvent* event) {
+  QListView::paintEvent(event);
+  paintListFocus(this);
 }
 
 }  // namespace otboy::qt

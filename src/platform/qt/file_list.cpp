@@ -3,10 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
-#include <QStringListModel>
 #include <algorithm>
 
-#include "platform/qt/dir_scan.h"
+#include "platform/qt/widgets.h"
 
 namespace otboy::qt {
 
@@ -56,46 +55,67 @@ bool NamePattern::matches(std::string_view encodedName) const {
   }
   if (others_.empty()) return false;
   const QString name =
-      QFile::decodeName(QByteArray(encodedName.data(), static_cast<qsizetype>(encodedName.size())));
+      shownName(QByteArray(encodedName.data(), static_cast<qsizetype>(encodedName.size())));
   for (const QRegularExpression& expression : others_) {
     if (expression.match(name).hasMatch()) return true;
   }
   return false;
 }
 
-QStringList matchingFiles(const QString& folder, const NamePattern& pattern) {
-  std::optional<QStringList> names = listEntries(
+std::vector<Entry> matchingFiles(const QByteArray& folder, const NamePattern& pattern) {
+  std::optional<std::vector<Entry>> names = listEntries(
       folder, EntryKind::File, [&](std::string_view name) { return pattern.matches(name); });
   if (!names) return {};
   sortByName(*names);
-  return *names;
+  return std::move(*names);
+}
+
+void NameListModel::setEntries(std::vector<Entry> entries) {
+  beginResetModel();
+  entries_ = std::move(entries);
+  endResetModel();
+}
+
+int NameListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+}
+
+QVariant NameListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  if (role == Qt::DisplayRole) return entry(index.row()).shown;
+  return {};
 }
 
 FileListWidget::FileListWidget(const QString& pattern, QWidget* parent)
-    : QListView(parent), pattern_(pattern), model_(new QStringListModel(this)) {
+    : QListView(parent), pattern_(pattern), model_(new NameListModel(this)) {
   setModel(model_);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setUniformItemSizes(true);  // lays out a hundred thousand names at once
   connect(this, &QAbstractItemView::clicked, this, &FileListWidget::fileChosen);
-  setPath(QDir::homePath());
+  setPath(QFile::encodeName(QDir::homePath()));
 }
 
-void FileListWidget::setPath(const QString& path) {
-  path_ = normalizedPath(path);
-  model_->setStringList(matchingFiles(path_, pattern_));
+void FileListWidget::setPath(const QByteArray& path) {
+  path_ = normalizedLocalPath(path);
+  model_->setEntries(matchingFiles(path_, pattern_));
 }
 
-QString FileListWidget::fileName() const {
+QByteArray FileListWidget::fileName() const {
   const QModelIndexList selected = selectionModel()->selectedIndexes();
-  return selected.isEmpty() ? QString() : selected.first().data().toString();
+  return selected.isEmpty() ? QByteArray() : model_->entry(selected.first().row()).name;
 }
 
 void FileListWidget::keyPressEvent(QKeyEvent* event) {
-  const QString before = fileName();
+  const QByteArray before = fileName();
   QListView::keyPressEvent(event);
-  const QString after = fileName();
+  const QByteArray after = fileName();
   if (!after.isEmpty() && after != before) emit fileChosen();
+}
+
+void FileListWidget::paintEvent(QPaintEvent* event) {
+  QListView::paintEvent(event);
+  paintListFocus(this);
 }
 
 }  // namespace otboy::qt

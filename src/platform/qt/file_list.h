@@ -1,13 +1,14 @@
 #pragma once
 
+#include <QAbstractListModel>
+#include <QByteArray>
 #include <QListView>
 #include <QRegularExpression>
 #include <QString>
-#include <QStringList>
 #include <string_view>
 #include <vector>
 
-class QStringListModel;
+#include "platform/qt/dir_scan.h"
 
 namespace otboy::qt {
 
@@ -27,9 +28,22 @@ class NamePattern {
   std::vector<QRegularExpression> others_;
 };
 
-// The sorted names of the files of `folder` that match; empty when the folder
+// The files of `folder` that match, sorted by name; empty when the folder
 // cannot be read.
-QStringList matchingFiles(const QString& folder, const NamePattern& pattern);
+std::vector<Entry> matchingFiles(const QByteArray& folder, const NamePattern& pattern);
+
+// Rows of names: each shows its decoded text and keeps its bytes.
+class NameListModel final : public QAbstractListModel {
+ public:
+  using QAbstractListModel::QAbstractListModel;
+  void setEntries(std::vector<Entry> entries);
+  const Entry& entry(int row) const { return entries_[static_cast<size_t>(row)]; }
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+ private:
+  std::vector<Entry> entries_;
+};
 
 // The files of one folder that match a pattern, sorted by name.
 class FileListWidget final : public QListView {
@@ -38,22 +52,24 @@ class FileListWidget final : public QListView {
  public:
   // Starts at the user's home folder.
   FileListWidget(const QString& pattern, QWidget* parent);
-  const QString& path() const { return path_; }
+  // The folder's path as the file system names it.
+  const QByteArray& path() const { return path_; }
   // A folder that is gone or cannot be read shows no files.
-  void setPath(const QString& path);
-  // The selected file's name; empty while none is selected.
-  QString fileName() const;
+  void setPath(const QByteArray& path);
+  // The selected file's name as the file system holds it; empty while none is selected.
+  QByteArray fileName() const;
 
  signals:
   void fileChosen();  // the user clicked a file, or moved to one with the keyboard
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   NamePattern pattern_;
-  QStringListModel* model_;
-  QString path_;
+  NameListModel* model_;
+  QByteArray path_;
 };
 
 }  // namespace otboy::qt

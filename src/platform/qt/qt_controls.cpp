@@ -21,10 +21,17 @@ QString fromUtf8(const std::string& text) {
 }  // namespace
 
 std::string QtTextBox::text() const {
-  return edit_->text().toStdString();
+  const QString now = edit_->text();
+  // Shown, an invalid byte became a replacement mark; as long as the box shows
+  // what was set, the bytes set are its text.
+  if (hasSet_ && now == shown_) return set_;
+  return now.toStdString();
 }
 void QtTextBox::setText(const std::string& text) {
   edit_->setText(fromUtf8(text));
+  set_ = text;
+  shown_ = edit_->text();
+  hasSet_ = true;
 }
 QWidget* QtTextBox::widget() const {
   return edit_;
@@ -120,7 +127,7 @@ std::string QtDirList::path() const {
 }
 
 void QtDirList::setPath(const std::string& path) {
-  switch (list_->open(fromUtf8(path))) {
+  switch (list_->open(QByteArray::fromStdString(path))) {
     case DirListWidget::Opened::Changed:
       raiseEvent(change);
       return;
@@ -145,7 +152,7 @@ std::string QtFileList::path() const {
   return list_->path().toStdString();
 }
 void QtFileList::setPath(const std::string& path) {
-  list_->setPath(fromUtf8(path));
+  list_->setPath(QByteArray::fromStdString(path));
 }
 std::string QtFileList::fileName() const {
   return list_->fileName().toStdString();

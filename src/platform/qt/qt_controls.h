@@ -44,12 +44,17 @@ class FrameControl final : public Control {
 class QtTextBox final : public toolkit::TextBox, public Control {
  public:
   explicit QtTextBox(QLineEdit* edit) : edit_(edit) {}
+  // The text as set, byte for byte (a file name that is not valid UTF-8
+  // included), until the user edits it.
   std::string text() const override;
   void setText(const std::string& text) override;
   QWidget* widget() const override;
 
  private:
   QLineEdit* edit_;
+  std::string set_;  // the text last set by the program
+  QString shown_;    // what the box showed for it
+  bool hasSet_ = false;
 };
 
 class QtCheckBox final : public toolkit::CheckBox, public Control {

@@ -10,6 +10,7 @@
 
 #include "platform/qt/qt_window.h"
 #include "platform/qt/twips.h"
+#include "platform/qt/x11_manners.h"
 
 namespace otboy::qt {
 
@@ -41,11 +42,11 @@ class QtToolkit final : public toolkit::Toolkit {
   }
 
   toolkit::Twips screenWidth() const override {
-    return toTwips(screenSize().width(), twipsPerPixel());
+    return static_cast<toolkit::Twips>(screenSize().width() * twipsPerPixel());
   }
 
   toolkit::Twips screenHeight() const override {
-    return toTwips(screenSize().height(), twipsPerPixel());
+    return static_cast<toolkit::Twips>(screenSize().height() * twipsPerPixel());
   }
 
   void showMessage(const std::string& text) override {
@@ -77,9 +78,14 @@ class QtToolkit final : public toolkit::Toolkit {
   }
 
  private:
-  static QSize screenSize() {
+  // In Qt's pixels, unrounded: scaled by 1.5 (144 DPI), 1024 screen pixels are 682.67 of them.
+  static QSizeF screenSize() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().size() : QSize();
+    if (!screen) return {};
+    if (const std::optional<QSize> pixels = x11::screenPixels()) {
+      return QSizeF(*pixels) / screen->devicePixelRatio();
+    }
+    return QSizeF(screen->geometry().size());
   }
 
   QApplication app_;

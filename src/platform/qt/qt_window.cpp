@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/qt/file_list.h"
 #include "platform/qt/twips.h"
 #include "platform/qt/widgets.h"
+#include "platform/qt/x11_manners.h"
 
 namespace otboy::qt {
 
@@ -33,10 +35,11 @@ using toolkit::Twips;
 constexpr double kControlFontPoints = 7.5;
 
 Qt::WindowFlags windowFlags(const toolkit::WindowDesign& design) {
-  // A tool window has no task bar entry.
+  // A tool window has no task bar entry; it belongs to the program's other windows
+  // (Qt makes it transient for the program's group).
   Qt::WindowFlags flags = design.taskbarButton ? Qt::Window : Qt::Tool;
   flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-           Qt::WindowCloseButtonHint;
+           Qt::WindowCloseButtonHint;  // and no maximise button
   if (design.border == BorderStyle::Sizable) flags |= Qt::WindowMinimizeButtonHint;
   return flags;
 }
@@ -68,7 +71,7 @@ QWidget* makeWidget(const ControlDesign& design, QWidget* parent) {
       return frame;
     }
     case ControlKind::TextBox: {
-      auto* edit = new QLineEdit(caption, parent);
+      auto* edit = new TextBoxWidget(caption, parent);
       edit->setAlignment((design.centeredText ? Qt::AlignHCenter : Qt::AlignLeft) |
                          Qt::AlignVCenter);
       return edit;
@@ -76,7 +79,7 @@ QWidget* makeWidget(const ControlDesign& design, QWidget* parent) {
     case ControlKind::CheckBox:
       return new CheckBoxWidget(caption, parent);
     case ControlKind::PushButton: {
-      auto* button = new QPushButton(parent);
+      auto* button = new PushButtonWidget(parent);
       if (design.picture) {
         button->setIcon(assetIcon(*design.picture));
       } else {
@@ -118,6 +121,24 @@ std::unique_ptr<Control> wrap(const ControlDesign& design, QWidget* widget, QObj
   return nullptr;
 }
 
+// The biggest of the picture's drawn sizes that fits `room` (device-independent
+// pixels) at the screen's pixel density, so it is shown pixel for pixel: 32 px at
+// 96 DPI, the 48 px drawing at 144 DPI. In device-independent pixels.
+QSize pictureSize(const QIcon& icon, int room) {
+  const double ratio = qApp->devicePixelRatio();
+  const int deviceRoom = static_cast<int>(room * ratio);
+  int best = 0, smallest = 0;
+  for (const QSize& size : icon.availableSizes()) {
+    const int side = std::min(size.width(), size.height());
+    if (side <= deviceRoom) best = std::max(best, side);
+    smallest = smallest == 0 ? side : std::min(smallest, side);
+  }
+  const int chosen = best > 0 ? best : smallest;
+  if (chosen == 0) return QSize(std::min(32, room), std::min(32, room));  // no picture
+  const int side = std::max(1, static_cast<int>(std::lround(chosen / ratio)));
+  return QSize(side, side);
+}
+
 }  // namespace
 
 void FormWidget::closeEvent(QCloseEvent* event) {
@@ -126,8 +147,38 @@ void FormWidget::closeEvent(QCloseEvent* event) {
   if (ask) ask();
 }
 
+void FormWidget::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  const Qt::WindowStates state = windowState();
+  // A window manager may still maximise a window that offers no maximise (openbox
+  // does for any window that can be resized), or minimise one without a minimise
+  // button on request of another program: a minimised window without a task bar
+  // entry could then be reached by no one.
+  const bool unwanted = state.testAnyFlags(Qt::WindowMaximized | Qt::WindowFullScreen) ||
+                        (!minimisable_ && state.testFlag(Qt::WindowMinimized));
+  if (!unwanted) return;
+  QPointer<FormWidget> self = this;
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (!self || !self->isVisible()) return;
+        Qt::WindowStates now = self->windowState();
+        now &= ~(Qt::WindowMaximized | Qt::WindowFullScreen);
+        if (!self->minimisable_) now &= ~Qt::WindowMinimized;
+        if (now == self->windowState()) return;
+        self->setWindowState(now);
+        if (!now.testFlag(Qt::WindowMinimized)) {
+          self->raise();
+          self->activateWindow();
+        }
+      },
+      Qt::QueuedConnection);
+}
+
 QtWindow::QtWindow(const toolkit::WindowDesign& design)
-    : form_(new FormWidget(windowFlags(design))),
+    : form_(new FormWidget(windowFlags(design), design.border == BorderStyle::Sizable)),
+      toolWindow_(!design.taskbarButton),
       context_(std::make_unique<QObject>()),
       caption_(design.caption) {
   const double tpp = twipsPerPixel();
@@ -149,6 +200,12 @@ QtWindow::QtWindow(const toolkit::WindowDesign& design)
   for (const ControlDesign& control : design.controls) addControl(control, tpp);
   orderFocus(design);
   form_->onCloseBox = [this] { raiseEvent(closeBox); };
+
+  // The Load that follows centres the window by its outer size: the window manager is
+  // asked now for the frame it will add, with every hint it decides that by in place.
+  if (toolWindow_ && design.border == BorderStyle::FixedDialog) x11::markAsToolWindow(form_);
+  if (toolWindow_) x11::skipTaskbar(form_);
+  expectedFrame_ = x11::frameExtentsBeforeMapping(form_);
 }
 
 QtWindow::~QtWindow() {
@@ -186,10 +243,9 @@ void QtWindow::addControl(const ControlDesign& design, double tpp) {
     if (!design.toolTip.empty()) widget->setToolTip(QString::fromStdString(design.toolTip));
     if (colouredContainer) keepUsualTextColour(widget);
     if (design.kind == ControlKind::PushButton && design.picture) {
-      // The picture at its natural 32 pixels when the button has room for it.
       auto* button = static_cast<QPushButton*>(widget);
-      const int side = std::max(1, std::min({32, button->width() - 8, button->height() - 8}));
-      button->setIconSize(QSize(side, side));
+      const int room = std::max(1, std::min(button->width() - 8, button->height() - 8));
+      button->setIconSize(pictureSize(button->icon(), room));
     }
     control = wrap(design, widget, context_.get());
   }
@@ -228,7 +284,19 @@ bool QtWindow::visible() const {
 
 void QtWindow::setVisible(bool visible) {
   if (visible) {
+    const bool hideWasPending = *hidePending_;
     *hidePending_ = false;
+    if (!form_->isVisible() || hideWasPending) {
+      // Mapped afresh: in the state the program holds, whatever hint an earlier
+      // minimising left behind.
+      if (toolWindow_) x11::skipTaskbar(form_);
+      x11::setInitialState(form_, form_->windowState().testFlag(Qt::WindowMinimized));
+      form_->setVisible(true);
+      // A tool window is not given the focus by every window manager (openbox
+      // leaves it where it was) though it is the one the user works in now.
+      if (toolWindow_ && !form_->isMinimized()) form_->activateWindow();
+      return;
+    }
     form_->setVisible(true);
     return;
   }
@@ -273,24 +341,54 @@ void QtWindow::setCaption(const std::string& caption) {
 }
 
 Twips QtWindow::left() const {
-  return toTwips(form_->frameGeometry().x(), twipsPerPixel());
+  const QMarginsF frame = frameBeforeMapping();
+  return static_cast<Twips>((form_->frameGeometry().x() - frame.left()) * twipsPerPixel());
 }
 Twips QtWindow::top() const {
-  return toTwips(form_->frameGeometry().y(), twipsPerPixel());
+  const QMarginsF frame = frameBeforeMapping();
+  return static_cast<Twips>((form_->frameGeometry().y() - frame.top()) * twipsPerPixel());
 }
+
+QMarginsF QtWindow::frameBeforeMapping() const {
+  // Once the window manager has framed the window, Qt knows the frame itself.
+  if (!expectedFrame_ || form_->frameGeometry() != form_->geometry()) return {};
+  // The window manager counts screen pixels; Qt's pixels may be bigger (144 DPI: 1.5 of them).
+  return QMarginsF(*expectedFrame_) / form_->devicePixelRatioF();
+}
+
 Twips QtWindow::width() const {
-  return toTwips(form_->frameGeometry().width(), twipsPerPixel());
+  const QMarginsF frame = frameBeforeMapping();
+  return static_cast<Twips>((form_->frameGeometry().width() + frame.left() + frame.right()) *
+                            twipsPerPixel());
 }
 Twips QtWindow::height() const {
-  return toTwips(form_->frameGeometry().height(), twipsPerPixel());
+  const QMarginsF frame = frameBeforeMapping();
+  return static_cast<Twips>((form_->frameGeometry().height() + frame.top() + frame.bottom()) *
+                            twipsPerPixel());
+}
+
+void QtWindow::placeFrame(double x, double y) {
+  const QMarginsF frame = frameBeforeMapping();
+  if (!frame.isNull()) {
+    // Not framed yet, the frame known: the client area goes inside where the frame
+    // will be, so the frame lands at (x, y) whatever gravity Qt tells the manager.
+    // Rounded once, at the end: Qt's pixels may be 1.5 screen pixels.
+    const QPoint client(static_cast<int>(std::lround(x + frame.left())),
+                        static_cast<int>(std::lround(y + frame.top())));
+    form_->setGeometry(QRect(client, form_->size()));
+  } else {
+    form_->move(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+  }
 }
 
 void QtWindow::setLeft(Twips left) {
-  form_->move(toPixels(left, twipsPerPixel()), form_->frameGeometry().y());
+  const double tpp = twipsPerPixel();
+  placeFrame(left / tpp, top() / tpp);
 }
 
 void QtWindow::setTop(Twips top) {
-  form_->move(form_->frameGeometry().x(), toPixels(top, twipsPerPixel()));
+  const double tpp = twipsPerPixel();
+  placeFrame(left() / tpp, top / tpp);
 }
 
 template <class T>

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QMargins>
 #include <QWidget>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,11 +17,17 @@ namespace otboy::qt {
 // A window's own widget. Its close box asks the program; it closes nothing.
 class FormWidget final : public QWidget {
  public:
-  explicit FormWidget(Qt::WindowFlags flags) : QWidget(nullptr, flags) {}
+  FormWidget(Qt::WindowFlags flags, bool minimisable)
+      : QWidget(nullptr, flags), minimisable_(minimisable) {}
   std::function<void()> onCloseBox;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Puts back a state the design does not offer that someone else gave the window.
+  void changeEvent(QEvent* event) override;
+
+ private:
+  bool minimisable_;
 };
 
 class QtWindow final : public toolkit::Window {
@@ -58,7 +66,14 @@ class QtWindow final : public toolkit::Window {
   void addControl(const toolkit::ControlDesign& design, double twipsPerPx);
   void orderFocus(const toolkit::WindowDesign& design);
 
+  // Before the window is first mapped: the frame the window manager said it will add.
+  QMarginsF frameBeforeMapping() const;
+  // Puts the frame's top-left corner at (x, y), in pixels.
+  void placeFrame(double x, double y);
+
   FormWidget* form_;
+  bool toolWindow_ = false;                // no task bar entry
+  std::optional<QMargins> expectedFrame_;  // in screen pixels
   // A hide asked for that waits for the running handler to end (see setVisible).
   std::shared_ptr<bool> hidePending_ = std::make_shared<bool>(false);
   std::unique_ptr<QObject> context_;  // of every connection to our events

@@ -1,5 +1,10 @@
 #include "platform/qt/widgets.h"
 
+#include <QAbstractItemView>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionGroupBox>
@@ -61,6 +66,54 @@ void CheckBoxWidget::paintEvent(QPaintEvent*) {
 
 void CheckBoxWidget::nextCheckState() {
   setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
+void PushButtonWidget::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && event->modifiers() == Qt::NoModifier) {
+    // One press per key stroke, not one per repeat of a held key.
+    if (!event->isAutoRepeat() && isEnabled()) click();
+    event->accept();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
+}
+
+TextBoxWidget::TextBoxWidget(const QString& initialText, QWidget* parent)
+    : QLineEdit(initialText, parent), initialText_(initialText) {}
+
+void TextBoxWidget::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  if (event->reason() == Qt::MouseFocusReason) {
+    // The press that follows would put the caret where it landed.
+    selectOnPress_ = !initialText_.isEmpty() && text() == initialText_;
+  } else if (event->reason() != Qt::PopupFocusReason) {
+    selectAll();
+  }
+}
+
+void TextBoxWidget::mousePressEvent(QMouseEvent* event) {
+  QLineEdit::mousePressEvent(event);
+  if (selectOnPress_) selectAll();
+  selectOnPress_ = false;
+}
+
+void paintListFocus(QAbstractItemView* view) {
+  if (!view->hasFocus() || !view->model()) return;
+  QModelIndex at = view->currentIndex();
+  if (!at.isValid() && view->model()->rowCount() > 0) at = view->model()->index(0, 0);
+  QRect mark =
+      at.isValid() ? view->visualRect(at) : view->viewport()->rect().adjusted(1, 1, -1, -1);
+  mark &= view->viewport()->rect();
+  if (mark.isEmpty()) return;
+  QPainter painter(view->viewport());
+  QStyleOptionFocusRect focus;
+  focus.initFrom(view);
+  // Shown also when the list took the focus by a click: a list has no other mark of it.
+  focus.state |= QStyle::State_KeyboardFocusChange;
+  focus.rect = mark;
+  focus.backgroundColor = view->palette().color(QPalette::Base);
+  view->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, view);
 }
 
 }  // namespace otboy::qt

@@ -2,7 +2,11 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRect>
+
+class QAbstractItemView;
 
 namespace otboy::qt {
 
@@ -32,5 +36,36 @@ class CheckBoxWidget final : public QCheckBox {
   // A grey (third state) box becomes ticked; otherwise the click toggles.
   void nextCheckState() override;
 };
+
+// A push button that Enter presses as well as Space, as Windows users expect
+// of the focused button.
+class PushButtonWidget final : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+// A one-line text box whose whole text is selected when it takes the focus
+// from the keyboard or as its window opens, and also by a click while it still
+// holds its initial text: typing then replaces the text in place of adding to it.
+class TextBoxWidget final : public QLineEdit {
+ public:
+  TextBoxWidget(const QString& initialText, QWidget* parent);
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  QString initialText_;
+  bool selectOnPress_ = false;
+};
+
+// Draws the focus mark of a list that has the focus: around its current row,
+// or its first row while none is current, or inside its frame while it is empty.
+// Called after the list has painted itself.
+void paintListFocus(QAbstractItemView* view);
 
 }  // namespace otboy::qt

@@ -96,6 +96,19 @@ TEST(LocaleCodec, CyrillicTextInTheUtf8Locale) {
   EXPECT_EQ(codec->toLocal8Bit(""), "");
 }
 
+// "будильник.wav" as a KOI8-R system wrote it: not valid UTF-8.
+const std::string kKoi8Name = "\xC2\xD5\xC4\xC9\xCC\xD8\xCE\xC9\xCB.wav";
+
+TEST(LocaleCodec, BytesThatAreNotUtf8PassUnchangedInTheUtf8Locale) {
+  const auto codec = makeLocaleCodec();
+  for (const std::string& text :
+       {"play /home/Музыка/" + kKoi8Name, kKoi8Name, std::string("\xFF\xFE"),
+        std::string("a\xE2\x82"),  // a sequence cut short at the end
+        std::string("\xED\xA0\x80"), std::string("\xC0\xAF")}) {
+    EXPECT_EQ(codec->toLocal8Bit(text), text) << ::testing::PrintToString(text);
+  }
+}
+
 // A locale with an 8-bit Cyrillic encoding: one that is installed, or one made
 // for this test when the locale sources are at hand.
 class NonUtf8Locale : public testing::Test {
@@ -152,6 +165,18 @@ TEST_F(NonUtf8Locale, CyrillicPathStillNamesItsFile) {
   EXPECT_GE(fd, 0) << "locale codeset " << nl_langinfo(CODESET);
   if (fd >= 0) ::close(fd);
   EXPECT_EQ(codec->byteToCharacter(0), std::string(1, '\0'));
+}
+
+// A name in another encoding than the locale's keeps its bytes, while the
+// Cyrillic text around it is converted to the locale's encoding.
+TEST_F(NonUtf8Locale, OnlyTheValidPartsAreConverted) {
+  const auto codec = makeLocaleCodec();
+  const std::string folder = "/tmp/Музыка/";
+  const std::string invalid = "\xFF\xFE.wav";
+  const std::string converted = codec->toLocal8Bit(folder + invalid);
+  // As the file system layer encodes names (Qt keeps the encoding the process started with).
+  const QByteArray folderBytes = QFile::encodeName(QString::fromStdString(folder));
+  EXPECT_EQ(converted, folderBytes.toStdString() + invalid);
 }
 
 }  // namespace

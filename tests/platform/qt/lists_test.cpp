@@ -1,12 +1,14 @@
 // The drive, folder and file lists over this machine's real file system.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QListView>
-#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -105,13 +107,13 @@ TEST_F(ListsTest, DirListStartsAtHomeAndShowsFoldersInOrder) {
   EXPECT_EQ(dirChanges, 1);
   EXPECT_EQ(window->dirList("Dir1").path(), root.toStdString());
 
-  auto* list = widget<QListWidget>(*window, "Dir1");
+  auto* list = widget<QListView>(*window, "Dir1");
   QStringList expected = QStringList{"/"} + root.split('/', Qt::SkipEmptyParts);
   const qsizetype current = expected.size() - 1;
   expected << "A"
            << "b";
   EXPECT_EQ(rows(list), expected);
-  EXPECT_EQ(list->currentRow(), current);
+  EXPECT_EQ(list->currentIndex().row(), current);
 
   window->dirList("Dir1").setPath(root.toStdString() + "/");
   EXPECT_EQ(dirChanges, 1);  // the same folder
@@ -149,12 +151,14 @@ TEST_F(ListsTest, DoubleClickOpensASubfolderAndAVanishedOneChangesNothing) {
   ASSERT_TRUE(QDir(root).mkpath("A") && QDir(root).mkpath("b"));
   toolkit::DirList& dir = window->dirList("Dir1");
   dir.setPath(root.toStdString());
-  auto* list = widget<QListWidget>(*window, "Dir1");
+  auto* list = widget<QListView>(*window, "Dir1");
   auto doubleClick = [&](const QString& text) {
-    const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1) << text.toStdString();
-    list->scrollToItem(found.first());
-    const QPoint at = list->visualItemRect(found.first()).center();
+    const qsizetype row = rows(list).indexOf(text);
+    ASSERT_GE(row, 0) << text.toStdString();
+    ASSERT_EQ(rows(list).count(text), 1) << text.toStdString();
+    const QModelIndex found = list->model()->index(static_cast<int>(row), 0);
+    list->scrollTo(found);
+    const QPoint at = list->visualRect(found).center();
     // A press first: QTest's first double-click after a show comes as one press.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
@@ -169,7 +173,64 @@ TEST_F(ListsTest, DoubleClickOpensASubfolderAndAVanishedOneChangesNothing) {
   doubleClick("b");
   EXPECT_EQ(dir.path(), root.toStdString());
   EXPECT_EQ(dirChanges, 3);
-  EXPECT_TRUE(list->findItems("b", Qt::MatchExactly).isEmpty());
+  EXPECT_FALSE(rows(list).contains("b"));
+}
+
+// "будильник" as a KOI8-R system writes it: bytes that are not valid UTF-8.
+const QByteArray kKoi8Name = QByteArrayLiteral("\xC2\xD5\xC4\xC9\xCC\xD8\xCE\xC9\xCB");
+
+TEST_F(ListsTest, NamesThatAreNotUtf8KeepTheirBytesAndShowReplacementMarks) {
+  const QByteArray base = QFile::encodeName(root);
+  const QByteArray named = base + "/" + kKoi8Name;
+  ASSERT_EQ(::mkdir(named.constData(), 0755), 0);
+  const QByteArray file = named + "/" + kKoi8Name + ".wav";
+  const int fd = ::open(file.constData(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+
+  toolkit::DirList& dir = window->dirList("Dir1");
+  dir.setPath(base.toStdString());
+  auto* list = widget<QListView>(*window, "Dir1");
+  const QString shown = QString::fromUtf8(kKoi8Name);
+  ASSERT_TRUE(shown.contains(QChar::ReplacementCharacter));
+  ASSERT_TRUE(rows(list).contains(shown)) << rows(list).join('|').toStdString();
+
+  // Opened by the user, the folder's path holds its own bytes.
+  const QModelIndex entry = list->model()->index(static_cast<int>(rows(list).indexOf(shown)), 0);
+  list->scrollTo(entry);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(entry).center());
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(entry).center());
+  EXPECT_EQ(dir.path(), named.toStdString());
+  EXPECT_EQ(rows(list).last(), shown);  // the folder's own row, below its parents
+
+  toolkit::FileList& files = window->fileList("File1");
+  files.setPath(dir.path());
+  EXPECT_EQ(files.path(), named.toStdString());
+  auto* view = widget<QListView>(*window, "File1");
+  EXPECT_EQ(rows(view), QStringList{shown + ".wav"});
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    view->visualRect(view->model()->index(0, 0)).center());
+  EXPECT_EQ(files.fileName(), (kKoi8Name + ".wav").toStdString());
+
+  // A path set from outside with such bytes is taken as it is.
+  dir.setPath(base.toStdString());
+  dir.setPath(named.toStdString() + "/.");
+  EXPECT_EQ(dir.path(), named.toStdString());
+}
+
+TEST_F(ListsTest, TextBoxGivesBackTheBytesItWasGivenUntilTheUserEdits) {
+  auto design = listsDesign();
+  design.controls.push_back(
+      {.name = "Text1", .kind = ControlKind::TextBox, .width = 1935, .height = 375, .tabIndex = 3});
+  auto media = theToolkit().createWindow(design);
+  toolkit::TextBox& text = media->textBox("Text1");
+  const std::string command = "play /tmp/" + (kKoi8Name + ".wav").toStdString();
+  text.setText(command);
+  EXPECT_EQ(text.text(), command);
+  auto* edit = widget<QLineEdit>(*media, "Text1");
+  EXPECT_TRUE(edit->text().contains(QChar::ReplacementCharacter));
+  edit->setText(QStringLiteral("play /tmp/a.wav"));  // typed over
+  EXPECT_EQ(text.text(), "play /tmp/a.wav");
 }
 
 TEST_F(ListsTest, FileListShowsTheMatchingFilesSortedAndReportsTheClickedOne) {

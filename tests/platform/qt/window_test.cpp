@@ -1,14 +1,17 @@
 // The Qt toolkit's windows and controls as the program's logic relies on them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <tuple>
 #include <vector>
 
 #include "platform/qt/twips.h"
@@ -268,6 +271,75 @@ TEST_F(QtWindowTest, FocusFollowsTabIndex) {
   }
   EXPECT_EQ(order, (std::vector<QString>{"Check1", "Command1"}));
   EXPECT_EQ(widget<QGroupBox>(*window, "Frame1")->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(QtWindowTest, EnterAndSpacePressTheFocusedButtonOncePerStroke) {
+  show();
+  int clicks = 0;
+  window->pushButton("Command1").click.handler = [&] { ++clicks; };
+  auto* button = widget<QPushButton>(*window, "Command1");
+  window->pushButton("Command1").setFocus();
+  ASSERT_TRUE(waitUntil([&] { return button->hasFocus(); }));
+  QTest::keyClick(button, Qt::Key_Return);
+  EXPECT_EQ(clicks, 1);
+  QTest::keyClick(button, Qt::Key_Enter);  // the keypad's
+  EXPECT_EQ(clicks, 2);
+  QTest::keyClick(button, Qt::Key_Space);
+  EXPECT_EQ(clicks, 3);
+  QTest::sendKeyEvent(QTest::Press, button, Qt::Key_Return, QString(), Qt::NoModifier);
+  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+  QApplication::sendEvent(button, &repeat);  // a held key repeats: still one press
+  EXPECT_EQ(clicks, 4);
+  window->pushButton("Command1").setEnabled(false);
+  QTest::keyClick(button, Qt::Key_Return);
+  EXPECT_EQ(clicks, 4);
+}
+
+// Typing right after start, after Tab, or after a click into the untouched field
+// replaces its ":" in place of adding to it.
+TEST_F(QtWindowTest, TimeFieldTakesTheFocusWithItsTextSelected) {
+  show();
+  auto* text = widget<QLineEdit>(*window, "Text1");
+  form->activateWindow();
+  ASSERT_TRUE(waitUntil([&] { return text->hasFocus(); }));
+  QTest::keyClicks(text, "03:45");
+  EXPECT_EQ(window->textBox("Text1").text(), "03:45");
+
+  // Tab round to the field again.
+  widget<QPushButton>(*window, "Command1")->setFocus(Qt::TabFocusReason);
+  text->setFocus(Qt::TabFocusReason);
+  QTest::keyClicks(text, "04:50");
+  EXPECT_EQ(window->textBox("Text1").text(), "04:50");
+
+  // A click into the field holding the design's ":" selects it; once it holds a time
+  // the user typed, a click only puts the caret.
+  for (const auto& [before, selected] : {std::pair{":", ":"}, std::pair{"06:00", ""}}) {
+    window->textBox("Text1").setText(before);
+    widget<QPushButton>(*window, "Command1")->setFocus(Qt::TabFocusReason);
+    QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center() + QPoint(30, 0));
+    ASSERT_TRUE(text->hasFocus());
+    EXPECT_EQ(text->selectedText(), QString(selected)) << before;
+  }
+  QTest::keyClicks(text, "7");  // the caret, not a selection: added to the text
+  EXPECT_EQ(window->textBox("Text1").text().size(), 6u);
+  EXPECT_EQ(window->textBox("Text1").text(), "06:007");
+}
+
+TEST_F(QtWindowTest, PictureButtonShowsTheDrawingThatFitsPixelForPixel) {
+  toolkit::WindowDesign d = testDesign();
+  d.controls.push_back({.name = "Picture",
+                        .kind = ControlKind::PushButton,
+                        .left = 120,
+                        .top = 1200,
+                        .width = 615,
+                        .height = 615,
+                        .tabIndex = 4,
+                        .picture = toolkit::Asset::MusicPicture});
+  auto pictured = theToolkit().createWindow(d);
+  auto* button = widget<QPushButton>(*pictured, "Picture");
+  ASSERT_FALSE(button->icon().isNull());
+  EXPECT_TRUE(button->icon().availableSizes().contains(QSize(48, 48)));
+  EXPECT_EQ(button->iconSize(), QSize(32, 32));  // 41 px at 96 DPI: the 32 px drawing
 }
 
 TEST_F(QtWindowTest, EventLoopEndsWithTheCodeAskedForBeforeOrWhileItRuns) {

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QMargins>
+#include <QSize>
+#include <optional>
+
+class QWidget;
+
+namespace otboy::qt::x11 {
+
+// What the window manager of an X display is told about a window and asked of
+// it. On another platform (the offscreen one of the tests) each does nothing.
+
+// The frame the window manager will put around `form` once it maps it, asked
+// for before the window is first shown (_NET_REQUEST_FRAME_EXTENTS), so that
+// the outer size is known when the window is placed. nullopt when there is no
+// window manager that answers. Creates the native window.
+std::optional<QMargins> frameExtentsBeforeMapping(QWidget* form);
+
+// The screen's size in the display's own pixels.
+std::optional<QSize> screenPixels();
+
+// A window with neither a task bar entry nor minimise and maximise: typed as a
+// torn-off tool window (the one type that also takes minimise away under
+// openbox; others read the Motif hints Qt writes). Once, after the native
+// window exists.
+void markAsToolWindow(QWidget* form);
+
+// Before each mapping: no task bar entry, kept in _NET_WM_STATE.
+void skipTaskbar(QWidget* form);
+
+// Before each mapping: the state the window is to be mapped in (WM_HINTS
+// initial_state), so that a window hidden once while minimised and then
+// restored is not mapped minimised again.
+void setInitialState(QWidget* form, bool iconic);
+
+}  // namespace otboy::qt::x11
