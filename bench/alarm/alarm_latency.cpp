@@ -38,6 +38,7 @@
 #include "main_window/form1.h"
 #include "platform/linux/gst_media_commands.h"
 #include "platform/linux/sound_tone.h"
+#include "platform/linux/locale_codec.h"
 #include "platform/linux/system_bus_services.h"
 #include "support/results.h"
 

@@ -2,7 +2,10 @@
 
 #include "platform/linux/gst_media_commands.h"
 #include "platform/linux/sound_tone.h"
+#include "platform/linux/locale_codec.h"
+#include "platform/linux/path_joiner.h"
 #include "platform/linux/system_bus_services.h"
+#include "platform/linux/system_clock.h"
 
 namespace otboy::linux_backend {
 

@@ -2,11 +2,8 @@
 
 #include <memory>
 
-#include "platform/clock.h"
 #include "platform/dialup.h"
 #include "platform/keep_awake.h"
-#include "platform/locale_codec.h"
-#include "platform/path_joining.h"
 #include "platform/shutdown.h"
 
 namespace otboy::linux_backend {
@@ -19,8 +16,5 @@ std::unique_ptr<ExitWindowsService> makeLogindExitWindows();
 std::unique_ptr<ManagementMonikers> makeManagementMonikers();
 // Keeping the computer awake with a logind inhibitor lock ("sleep:idle").
 std::unique_ptr<KeepAwake> makeLogindKeepAwake();
-std::unique_ptr<PathJoinerFactory> makePathJoiners();
-std::unique_ptr<Clock> makeSystemClock();
-std::unique_ptr<LocaleCodec> makeLocaleCodec();
 
 }  // namespace otboy::linux_backend

@@ -14,6 +14,7 @@
 
 #include "dialup/hang_up.h"
 #include "platform/linux/bus_mocks.h"
+#include "platform/linux/locale_codec.h"
 #include "platform/linux/system_bus_services.h"
 
 namespace otboy {

@@ -17,7 +17,9 @@
 #include <ctime>
 #include <string>
 
-#include "platform/linux/system_bus_services.h"
+#include "platform/linux/locale_codec.h"
+#include "platform/linux/path_joiner.h"
+#include "platform/linux/system_clock.h"
 
 namespace otboy {
 namespace {
@@ -57,8 +59,8 @@ int secondOfDay(const std::tm& t) {
   return (t.tm_hour * 60 + t.tm_min) * 60 + t.tm_sec;
 }
 
-// Runs with TZ half an hour off UTC (see the CMake file), so that a clock in
-// UTC shows.
+// Runs with TZ five and a half hours ahead of UTC (see the CMake file), so that
+// a clock that gave UTC, or dropped the zone's half hour, would show.
 TEST(SystemClock, GivesTheLocalTimeOfDay) {
   const auto clock = makeSystemClock();
   for (int attempt = 0; attempt < 3; ++attempt) {

@@ -48,6 +48,6 @@ otboy_bus_scenario(system_bus.keep_awake_no_bus otboy_keep_awake_test "KeepAwake
 
 # Half an hour off UTC, so that a clock showing UTC would be seen.
 otboy_test(otboy_paths_clock_codec_test SOURCES ${_here}/paths_clock_codec_test.cpp
-           LIBS otboy_linux_system_bus Qt6::Core LABELS system_bus ENVIRONMENT "TZ=XYZ-5:30")
+           LIBS otboy_linux_helpers Qt6::Core LABELS system_bus ENVIRONMENT "TZ=XYZ-5:30")
 
 unset(_here)

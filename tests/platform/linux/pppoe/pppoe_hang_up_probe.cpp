@@ -20,6 +20,7 @@
 
 #include "dialup/hang_up.h"
 #include "platform/dialup.h"
+#include "platform/linux/locale_codec.h"
 #include "platform/linux/system_bus_services.h"
 #include "runtime/run_time_error.h"
 
