@@ -8,7 +8,7 @@ Program::Program(toolkit::Toolkit& toolkit, Services& services, KeepAwake* keepA
       runtime_(toolkit_),
       form1_(runtime_,
              [this] {
-               return std::make_unique<Form1>(runtime_, services_, alarmSource_, &switching_);
+               return std::make_unique<Form1>(runtime_, services_, alarmSource_, switching_);
              }),
       formnew_(runtime_,
                [this] { return std::make_unique<Formnew>(runtime_, services_, switching_); }),

@@ -2,25 +2,27 @@
 
 #include "app/center_on_screen.h"
 #include "dialup/hang_up.h"
-#include "runtime/time_format.h"
 #include "runtime/run_time_error.h"
+#include "runtime/time_format.h"
 #include "runtime/trail.h"
 
 namespace otboy {
 
 Form1::Form1(FormRuntime& runtime, Services& services, AlarmSource& alarmSource,
-             MediaWindowSwitching* switching)
+             MediaWindowSwitching& switching)
     : Form(runtime.toolkit().createWindow(design())),
       runtime_(runtime),
       services_(services),
       alarmSource_(alarmSource),
-      switching_(switching) {
+      switching_(switching),
+      controls_{window().textBox("Text1"),       window().checkBox("Check1"),
+                window().checkBox("Check2"),     window().checkBox("Check3"),
+                window().pushButton("Command1"), window().pushButton("Command2"),
+                window().timer("Timer1")} {
   Command2().click.handler = runtime_.handler([this] { Command2_Click(); });
   Timer1().timer.handler = runtime_.handler([this] { Timer1_Timer(); });
-  if (switching_) {
-    Check3().click.handler = runtime_.handler([this] { switching_->alarmOptionClicked(); });
-    Command1().click.handler = runtime_.handler([this] { switching_->pictureButtonClicked(); });
-  }
+  Check3().click.handler = runtime_.handler([this] { switching_.alarmOptionClicked(); });
+  Command1().click.handler = runtime_.handler([this] { switching_.pictureButtonClicked(); });
 }
 
 void Form1::Load() {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/alarm_source.h"
+#include "platform/services.h"
 #include "runtime/error_mode.h"
 #include "runtime/forms.h"
-#include "platform/services.h"
 
 namespace otboy {
 
@@ -34,19 +34,19 @@ class Form1 : public Form {
   static constexpr int32_t kBeepDurationMs = 5000;
 
   Form1(FormRuntime& runtime, Services& services, AlarmSource& alarmSource,
-        MediaWindowSwitching* switching);
+        MediaWindowSwitching& switching);
 
   static toolkit::WindowDesign design();
 
   void Load() override;
 
-  toolkit::TextBox& Text1() { return window().textBox("Text1"); }
-  toolkit::CheckBox& Check1() { return window().checkBox("Check1"); }
-  toolkit::CheckBox& Check2() { return window().checkBox("Check2"); }
-  toolkit::CheckBox& Check3() { return window().checkBox("Check3"); }
-  toolkit::PushButton& Command1() { return window().pushButton("Command1"); }
-  toolkit::PushButton& Command2() { return window().pushButton("Command2"); }
-  toolkit::Timer& Timer1() { return window().timer("Timer1"); }
+  toolkit::TextBox& Text1() { return controls_.Text1; }
+  toolkit::CheckBox& Check1() { return controls_.Check1; }
+  toolkit::CheckBox& Check2() { return controls_.Check2; }
+  toolkit::CheckBox& Check3() { return controls_.Check3; }
+  toolkit::PushButton& Command1() { return controls_.Command1; }
+  toolkit::PushButton& Command2() { return controls_.Command2; }
+  toolkit::Timer& Timer1() { return controls_.Timer1; }
 
   // Window-level variables.
   int32_t ReturnCode = 0;
@@ -57,6 +57,18 @@ class Form1 : public Form {
   void Timer1_Timer();
 
  private:
+  // Looked up once, when the window is created: a name or kind the design
+  // lacks fails at load, not at some later click.
+  struct Controls {
+    toolkit::TextBox& Text1;
+    toolkit::CheckBox& Check1;
+    toolkit::CheckBox& Check2;
+    toolkit::CheckBox& Check3;
+    toolkit::PushButton& Command1;
+    toolkit::PushButton& Command2;
+    toolkit::Timer& Timer1;
+  };
+
   void soundAlarm(ErrorMode& mode);
   void HangUp();
   void RequestShutdown(ErrorMode& mode, std::vector<std::string>& deferred);
@@ -70,7 +82,8 @@ class Form1 : public Form {
   FormRuntime& runtime_;
   Services& services_;
   AlarmSource& alarmSource_;
-  MediaWindowSwitching* switching_;
+  MediaWindowSwitching& switching_;
+  Controls controls_;
 };
 
 }  // namespace otboy

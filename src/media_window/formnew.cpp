@@ -13,7 +13,11 @@ Formnew::Formnew(FormRuntime& runtime, Services& services, MediaWindowEvents& ev
     : Form(runtime.toolkit().createWindow(design())),
       runtime_(runtime),
       services_(services),
-      events_(events) {
+      events_(events),
+      controls_{window().driveList("Drive1"),    window().dirList("Dir1"),
+                window().fileList("File1"),      window().textBox("Text1"),
+                window().pushButton("Command1"), window().pushButton("Command2"),
+                window().pushButton("Command3"), window().pushButton("Command4")} {
   Drive1().change.handler = runtime_.handler([this] { Drive1_Change(); });
   Dir1().change.handler = runtime_.handler([this] { Dir1_Change(); });
   File1().click.handler = runtime_.handler([this] { File1_Click(); });
@@ -23,9 +27,13 @@ Formnew::Formnew(FormRuntime& runtime, Services& services, MediaWindowEvents& ev
   Command4().click.handler = runtime_.handler([this] { events_.copiClicked(); });
 }
 
-void Formnew::Load() { CenterOnScreen(window(), runtime_.toolkit()); }
+void Formnew::Load() {
+  CenterOnScreen(window(), runtime_.toolkit());
+}
 
-void Formnew::Unload() { events_.mediaWindowUnloaded(); }
+void Formnew::Unload() {
+  events_.mediaWindowUnloaded();
+}
 
 void Formnew::Drive1_Change() {
   // A drive that cannot be read (no medium, say) leaves both lists where they were.
@@ -34,9 +42,13 @@ void Formnew::Drive1_Change() {
   mode.run([&] { Dir1().setPath(Drive1().drive()); });
 }
 
-void Formnew::Dir1_Change() { File1().setPath(Dir1().path()); }
+void Formnew::Dir1_Change() {
+  File1().setPath(Dir1().path());
+}
 
-void Formnew::File1_Click() { Command4().setEnabled(true); }
+void Formnew::File1_Click() {
+  Command4().setEnabled(true);
+}
 
 // The command for the file selected now, by a path-joining object made for
 // this click alone.

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "runtime/forms.h"
 #include "platform/services.h"
+#include "runtime/forms.h"
 
 namespace otboy {
 
@@ -12,8 +12,8 @@ namespace otboy {
 class MediaWindowEvents {
  public:
   virtual ~MediaWindowEvents() = default;
-  virtual void copiClicked() = 0;        // Click of Command4
-  virtual void mediaWindowUnloaded() = 0; // Unload of Formnew
+  virtual void copiClicked() = 0;          // Click of Command4
+  virtual void mediaWindowUnloaded() = 0;  // Unload of Formnew
 };
 
 // The media window: browse for a media file, play, pause and stop it.
@@ -29,14 +29,14 @@ class Formnew : public Form {
   void Load() override;
   void Unload() override;
 
-  toolkit::DriveList& Drive1() { return window().driveList("Drive1"); }
-  toolkit::DirList& Dir1() { return window().dirList("Dir1"); }
-  toolkit::FileList& File1() { return window().fileList("File1"); }
-  toolkit::TextBox& Text1() { return window().textBox("Text1"); }
-  toolkit::PushButton& Command1() { return window().pushButton("Command1"); }  // PLAY
-  toolkit::PushButton& Command2() { return window().pushButton("Command2"); }  // STOP
-  toolkit::PushButton& Command3() { return window().pushButton("Command3"); }  // PAUSE
-  toolkit::PushButton& Command4() { return window().pushButton("Command4"); }  // COPI
+  toolkit::DriveList& Drive1() { return controls_.Drive1; }
+  toolkit::DirList& Dir1() { return controls_.Dir1; }
+  toolkit::FileList& File1() { return controls_.File1; }
+  toolkit::TextBox& Text1() { return controls_.Text1; }
+  toolkit::PushButton& Command1() { return controls_.Command1; }  // PLAY
+  toolkit::PushButton& Command2() { return controls_.Command2; }  // STOP
+  toolkit::PushButton& Command3() { return controls_.Command3; }  // PAUSE
+  toolkit::PushButton& Command4() { return controls_.Command4; }  // COPI
 
   // The last play command as PLAY read it back from Text1.
   std::optional<std::string> PlayCommand;
@@ -49,12 +49,26 @@ class Formnew : public Form {
   void Command3_Click();
 
  private:
+  // Looked up once, when the window is created: a name or kind the design
+  // lacks fails at load, not at some later click.
+  struct Controls {
+    toolkit::DriveList& Drive1;
+    toolkit::DirList& Dir1;
+    toolkit::FileList& File1;
+    toolkit::TextBox& Text1;
+    toolkit::PushButton& Command1;
+    toolkit::PushButton& Command2;
+    toolkit::PushButton& Command3;
+    toolkit::PushButton& Command4;
+  };
+
   std::string commandFor(const char* verb);
   void send(const std::string& command);
 
   FormRuntime& runtime_;
   Services& services_;
   MediaWindowEvents& events_;
+  Controls controls_;
 };
 
 // A media command: the verb, one blank and the full path, nothing else.
