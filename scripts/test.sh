@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds otboy with warnings as errors and runs every test.
-#   scripts/test.sh              the normal build (build/test)
-#   scripts/test.sh --sanitize   the same under AddressSanitizer + UBSan (build/sanitize)
+#   scripts/test.sh              the normal build (build/test, or $OTBOY_BUILD_DIR)
+#   scripts/test.sh --sanitize   the same under AddressSanitizer + UBSan (build/sanitize, or
+#                                $OTBOY_BUILD_DIR)
 #   further arguments go to ctest (e.g. -L logic)
 # Without arguments it also cross-builds for Windows and runs those tests under Wine
 # (scripts/test-windows.sh).
@@ -10,12 +11,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=build/test
+build=${OTBOY_BUILD_DIR:-build/test}
 options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 sanitize=0
 if [[ "${1:-}" == "--sanitize" ]]; then
   shift
-  build=build/sanitize
+  build=${OTBOY_BUILD_DIR:-build/sanitize}
   options=(-DCMAKE_BUILD_TYPE=Debug -DOTBOY_SANITIZE=ON)
   sanitize=1
 fi
@@ -55,10 +56,19 @@ bash scripts/install-deps.sh "${lists[@]}"
 
 cmake -S . -B "$build" -DOTBOY_WERROR=ON "${options[@]}" >/dev/null
 cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+leaks_on="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+# GStreamer and the program on a display keep caches to the end of the process
+# on purpose: leak detection only where everything is ours to free.
+leaks_off="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
 status=0
-ctest --test-dir "$build" --output-on-failure --timeout 600 -j2 -LE e2e "$@" || status=$?
+ASAN_OPTIONS="$leaks_on" ctest --test-dir "$build" --output-on-failure --timeout 600 \
+  -j"$(nproc)" -LE 'e2e|media' "$@" || status=$?
+if [[ " ${groups[*]} " == *" media "* ]]; then
+  ASAN_OPTIONS="$leaks_off" ctest --test-dir "$build" --output-on-failure --timeout 600 \
+    -j"$(nproc)" -L media "$@" || status=$?
+fi
+export ASAN_OPTIONS="$leaks_off"
 # The end-to-end cases mostly wait for a minute of the real clock: side by side.
 if [[ " ${groups[*]} " == *" e2e "* ]]; then
   ctest --test-dir "$build" --output-on-failure --timeout 600 -j4 -L e2e "$@" || status=$?
