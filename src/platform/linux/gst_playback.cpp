@@ -1,12 +1,12 @@
 #include "platform/linux/gst_playback.h"
 
-#include <cctype>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cctype>
+#include <cstring>
+#include <utility>
 
 #include "platform/linux/gst_runtime.h"
 
@@ -18,24 +18,11 @@ namespace {
 constexpr guint kPlayVideo = 1u << 0;
 constexpr guint kPlayText = 1u << 2;
 
-// Preroll of the slowest formats takes under 200 ms; a cold plugin cache or a
-// loaded machine may take far longer, and a hung decoder must not hang the window.
-constexpr auto kChangeTimeout = std::chrono::seconds(10);
-constexpr GstClockTime kErrorPollSlice = 10 * GST_MSECOND;
+// fluidsynth's own master gain (0.2) renders a General MIDI file at about -28 dBFS,
+// where recorded sound sits near full scale. This brings a busy piece near -6 dBFS;
+// a single loud note comes out near -10 dBFS.
+constexpr gdouble kMidiGain = 1.0;
 
-bool readableNonEmptyFile(const std::string& fileName) {
-  // Non-blocking: opening a pipe with no writer would wait for ever.
-  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat info {};
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
-  ::close(fd);
-  return ok;
-}
-
-}  // namespace
-
-namespace {
 // Sound-only formats never need a window: opening a video sink for them (it talks to the
 // display server) would only delay the first sound of the alarm.
 bool mayCarryPictures(const std::string& fileName) {
@@ -46,10 +33,27 @@ bool mayCarryPictures(const std::string& fileName) {
   return extension != "wav" && extension != "mp3" && extension != "mid" && extension != "midi" &&
          extension != "wma";
 }
+
+void onElementSetup(GstElement*, GstElement* element, gpointer) {
+  GstElementFactory* factory = gst_element_get_factory(element);
+  if (factory == nullptr) return;
+  if (std::strcmp(GST_OBJECT_NAME(factory), "fluiddec") == 0) {
+    g_object_set(element, "synth-gain", kMidiGain, nullptr);
+  }
+}
+
 }  // namespace
 
-std::unique_ptr<GstPlayback> GstPlayback::open(const std::string& fileName) {
-  if (!readableNonEmptyFile(fileName)) return nullptr;
+bool readableNonEmptyFile(const std::string& fileName) {
+  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info {};
+  const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+  ::close(fd);
+  return ok;
+}
+
+std::unique_ptr<GstPlayback> GstPlayback::open(const std::string& fileName, Finished finished) {
   GError* error = nullptr;
   gchar* uri = gst_filename_to_uri(fileName.c_str(), &error);
   if (uri == nullptr) {
@@ -67,6 +71,7 @@ std::unique_ptr<GstPlayback> GstPlayback::open(const std::string& fileName) {
   // playbin takes the floating reference of the sink.
   g_object_set(playbin, "uri", uri, "audio-sink", sink, nullptr);
   g_free(uri);
+  g_signal_connect(playbin, "element-setup", G_CALLBACK(onElementSetup), nullptr);
   // Always an explicit video sink: left to itself playbin tries every video sink
   // it knows, and some of them hang for a second or crash without a screen.
   GstElement* videoSink = mayCarryPictures(fileName) ? makeVideoSink(nullptr) : nullptr;
@@ -78,10 +83,11 @@ std::unique_ptr<GstPlayback> GstPlayback::open(const std::string& fileName) {
     g_object_set(playbin, "flags", flags & ~(kPlayVideo | kPlayText), nullptr);
   }
   if (videoSink != nullptr) g_object_set(playbin, "video-sink", videoSink, nullptr);
-  return std::unique_ptr<GstPlayback>(new GstPlayback(playbin));
+  return std::unique_ptr<GstPlayback>(new GstPlayback(playbin, std::move(finished)));
 }
 
-GstPlayback::GstPlayback(GstElement* playbin) : playbin_(playbin) {
+GstPlayback::GstPlayback(GstElement* playbin, Finished finished)
+    : playbin_(playbin), finished_(std::move(finished)) {
   gst_object_ref_sink(playbin_);
   GstBus* bus = gst_element_get_bus(playbin_);
   gst_bus_set_sync_handler(bus, &GstPlayback::onMessage, this, nullptr);
@@ -98,63 +104,42 @@ GstPlayback::~GstPlayback() {
 
 GstBusSyncReply GstPlayback::onMessage(GstBus*, GstMessage* message, gpointer data) {
   auto* self = static_cast<GstPlayback*>(data);
-  switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_ERROR: {
-      std::lock_guard lock(self->mutex_);
-      self->failed_ = true;
-      break;
+  const GstMessageType type = GST_MESSAGE_TYPE(message);
+  if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_EOS) {
+    std::string error;
+    if (type == GST_MESSAGE_ERROR) {
+      GError* gerror = nullptr;
+      gst_message_parse_error(message, &gerror, nullptr);
+      error = gerror != nullptr && gerror->message != nullptr ? gerror->message : "error";
+      if (gerror != nullptr) g_error_free(gerror);
     }
-    case GST_MESSAGE_EOS: {
+    unsigned run = 0;
+    bool tell = false;
+    {
       std::lock_guard lock(self->mutex_);
-      self->ended_ = true;
-      break;
+      if (!error.empty()) self->error_ = error;
+      // One outcome a run: several elements may fail one after the other.
+      tell = !self->told_;
+      self->told_ = true;
+      run = self->run_;
     }
-    default:
-      break;
+    if (tell && self->finished_) self->finished_(run, error);
   }
   // Nobody reads the bus; keeping messages there would only pile them up.
   gst_message_unref(message);
   return GST_BUS_DROP;
 }
 
-bool GstPlayback::changeState(GstState target) {
-  if (gst_element_set_state(playbin_, target) == GST_STATE_CHANGE_FAILURE) return false;
-  // A decoder's error does not fail the state change, it only leaves it pending:
-  // wait in short slices and look for an error in between.
-  const auto deadline = std::chrono::steady_clock::now() + kChangeTimeout;
-  for (;;) {
-    const GstStateChangeReturn result =
-        gst_element_get_state(playbin_, nullptr, nullptr, kErrorPollSlice);
-    if (result == GST_STATE_CHANGE_FAILURE || erred()) return false;
-    if (result != GST_STATE_CHANGE_ASYNC) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-  }
-}
-
-bool GstPlayback::erred() {
+std::string GstPlayback::takeError() {
   std::lock_guard lock(mutex_);
-  return failed_;
-}
-
-bool GstPlayback::finished() {
-  std::lock_guard lock(mutex_);
-  return ended_ || failed_;
-}
-
-void GstPlayback::rewind() {
-  // READY drops the decoded stream; the next PLAYING reads the file afresh from the start.
-  gst_element_set_state(playbin_, GST_STATE_READY);
-  std::lock_guard lock(mutex_);
-  ended_ = false;
-  failed_ = false;
+  return std::exchange(error_, std::string());
 }
 
 bool GstPlayback::play() {
-  if (state_ == State::Playing && !finished()) return true;
-  if (state_ != State::Paused || finished()) rewind();
-  if (!changeState(GST_STATE_PLAYING)) {
-    rewind();
-    state_ = State::Stopped;
+  if (state_ == State::Playing) return true;
+  // Asynchronous: the pipeline prerolls and starts in its own threads.
+  if (gst_element_set_state(playbin_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    stop();
     return false;
   }
   state_ = State::Playing;
@@ -162,20 +147,22 @@ bool GstPlayback::play() {
 }
 
 bool GstPlayback::pause() {
-  if (state_ != State::Playing || finished()) return true;
-  if (!changeState(GST_STATE_PAUSED)) {
-    rewind();
-    state_ = State::Stopped;
+  if (state_ != State::Playing) return true;
+  if (gst_element_set_state(playbin_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+    stop();
     return false;
   }
   state_ = State::Paused;
   return true;
 }
 
-bool GstPlayback::stop() {
-  if (state_ != State::Stopped) rewind();
+void GstPlayback::stop() {
+  // NULL, not READY: the sink then closes its stream and the video sink its window.
+  gst_element_set_state(playbin_, GST_STATE_NULL);
   state_ = State::Stopped;
-  return true;
+  std::lock_guard lock(mutex_);
+  ++run_;
+  told_ = false;
 }
 
 }  // namespace otboy::linux_backend
