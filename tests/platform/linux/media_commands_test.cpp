@@ -89,7 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
         OddPath{"UpperCaseVerb", [](const fs::path& f) { return "PLAY " + f.string(); },
                 "upper.WAV"},
         OddPath{"MixedCaseVerb", [](const fs::path& f) { return "pLaY " + f.string(); },
-                "mixed.WAV"}),
+                "mixed.WAV"},
+        // "Будильник" in KOI8-R: not valid UTF-8, yet a name the file system holds.
+        OddPath{"Koi8rName", [](const fs::path& f) { return "play " + f.string(); },
+                "\xe2\xd5\xc4\xc9\xcc\xd8\xce\xc9\xcb.wav"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A command that cannot be carried out, given the fixtures' folder.
@@ -107,7 +110,12 @@ class RefusedCommands : public MediaCommands, public ::testing::WithParamInterfa
 TEST_P(RefusedCommands, FailQuietlyAndLeaveTheServiceWorking) {
   const std::string command = GetParam().command(files().fixtures);
 
-  EXPECT_NE(send(command), 0) << command;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(refusedNowOrSoon(command)) << command;
+  const std::string trail = testing::internal::GetCapturedStderr();
+  // The morning after, the trail tells which command failed.
+  EXPECT_NE(trail.find("otboy: "), std::string::npos) << trail;
+  EXPECT_NE(trail.find(" media: "), std::string::npos) << trail;
 
   // Nothing of it sounds, and a good command after it still plays.
   EXPECT_EQ(send("play", files().shortWav), 0);
