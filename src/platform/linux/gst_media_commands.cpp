@@ -227,7 +227,10 @@ class Worker {
 
   void remember(const std::string& path, bool forget) {
     std::lock_guard lock(shared_->mutex);
-    shared_->failedAt[path] = Clock::now();
+    const auto now = Clock::now();
+    std::erase_if(shared_->failedAt,
+                  [&](const auto& failure) { return now - failure.second >= kRememberFailure; });
+    shared_->failedAt[path] = now;
     if (forget) shared_->known.erase(path);
   }
 

@@ -18,18 +18,32 @@ namespace {
 constexpr guint kPlayVideo = 1u << 0;
 constexpr guint kPlayText = 1u << 2;
 
-// fluidsynth's own master gain (0.2) renders a General MIDI file at about -28 dBFS,
-// where recorded sound sits near full scale. This brings a busy piece near -6 dBFS;
-// a single loud note comes out near -10 dBFS.
-constexpr gdouble kMidiGain = 1.0;
+// fluidsynth's own master gain (0.2) renders a General MIDI file at about -28 dBFS
+// for one note, where recorded sound sits near full scale. At 1.5 one loud note
+// peaks near -11 dBFS; busy pieces, which would then pass full scale, are
+// compressed above half scale (hard knee, 1:10), so a chord of eleven loud notes
+// on four channels peaks at 0.83 instead of clipping at 3.8 times full scale.
+constexpr gdouble kMidiGain = 1.5;
+constexpr gfloat kMidiKnee = 0.5f;
+constexpr gfloat kMidiRatio = 0.1f;
+
+std::string extensionOf(const std::string& fileName) {
+  const size_t dot = fileName.rfind('.');
+  if (dot == std::string::npos) return {};
+  std::string extension = fileName.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+bool isMidi(const std::string& fileName) {
+  const std::string extension = extensionOf(fileName);
+  return extension == "mid" || extension == "midi";
+}
 
 // Sound-only formats never need a window: opening a video sink for them (it talks to the
 // display server) would only delay the first sound of the alarm.
 bool mayCarryPictures(const std::string& fileName) {
-  const size_t dot = fileName.rfind('.');
-  if (dot == std::string::npos) return true;
-  std::string extension = fileName.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string extension = extensionOf(fileName);
   return extension != "wav" && extension != "mp3" && extension != "mid" && extension != "midi" &&
          extension != "wma";
 }
@@ -71,7 +85,16 @@ std::unique_ptr<GstPlayback> GstPlayback::open(const std::string& fileName, Fini
   // playbin takes the floating reference of the sink.
   g_object_set(playbin, "uri", uri, "audio-sink", sink, nullptr);
   g_free(uri);
-  g_signal_connect(playbin, "element-setup", G_CALLBACK(onElementSetup), nullptr);
+  if (isMidi(fileName)) {
+    g_signal_connect(playbin, "element-setup", G_CALLBACK(onElementSetup), nullptr);
+    // Without the compressor (gst-plugins-good) the gain alone still serves.
+    if (GstElement* compressor = gst_element_factory_make("audiodynamic", nullptr)) {
+      gst_util_set_object_arg(G_OBJECT(compressor), "characteristics", "hard-knee");
+      gst_util_set_object_arg(G_OBJECT(compressor), "mode", "compressor");
+      g_object_set(compressor, "threshold", kMidiKnee, "ratio", kMidiRatio, nullptr);
+      g_object_set(playbin, "audio-filter", compressor, nullptr);
+    }
+  }
   // Always an explicit video sink: left to itself playbin tries every video sink
   // it knows, and some of them hang for a second or crash without a screen.
   GstElement* videoSink = mayCarryPictures(fileName) ? makeVideoSink(nullptr) : nullptr;

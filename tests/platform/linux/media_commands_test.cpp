@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -45,6 +47,23 @@ INSTANTIATE_TEST_SUITE_P(FileList, EachFileType,
                                            FileType{"wma", &Files::wma, 1.02, 0.1, kLoud},
                                            FileType{"mid", &Files::midi, 1.0, 0.4, kQuiet}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// An alarm is chosen from any of the file types; a MIDI one must wake as a WAV does.
+TEST_F(MediaCommands, MidiSoundsWithinTenDecibelsOfWav) {
+  ASSERT_EQ(send("play", files().wav), 0);
+  ASSERT_TRUE(waitForEnd(1, kQuiet));
+  ASSERT_EQ(send("play", files().midi), 0);
+  ASSERT_TRUE(waitForEnd(2, kQuiet));
+
+  const Recording heard = recorder_.recording();
+  const std::vector<Span> sounds = heard.sounds(kQuiet);
+  ASSERT_EQ(sounds.size(), 2u);
+  const double wav = heard.peak(sounds[0]);
+  const double midi = heard.peak(sounds[1]);
+  std::cerr << "peak at the sink: WAV " << wav << ", MIDI " << midi << "\n";
+  EXPECT_LT(20 * std::log10(wav / midi), 10.0) << "WAV " << wav << ", MIDI " << midi;
+  EXPECT_LT(midi, 0.99) << "clipped";
+}
 
 // How a file is named in the command, and the file that should sound.
 struct OddPath {
