@@ -37,7 +37,7 @@ constexpr size_t kIdleKept = 8;
 // sounds or is paused holds one of the few streams the sound server gives a sink.
 constexpr size_t kKept = 32;
 // Commands waiting behind one the sound server holds up; more are refused.
-constexpr size_t kQueued = 256;
+constexpr size_t kQueued = 1024;
 // How long the end of the program waits for the worker to close its playbacks.
 constexpr auto kCloseWait = std::chrono::seconds(2);
 
