@@ -137,10 +137,11 @@ TEST_F(MediaCommands, PreviewsThatEndedGiveTheirStreamsBack) {
 
   const double before = recorder_.recording().seconds();
   EXPECT_EQ(send("play", files().wav), 0);
-  ASSERT_TRUE(waitForEnd(2));
+  ASSERT_TRUE(recorder_.waitFor([before](const Recording& r) {
+    const std::vector<Span> sounds = r.sounds(kLoud);
+    return !sounds.empty() && sounds.back().start > before && r.quietAtEnd(kLoud) >= 0.35;
+  })) << "the alarm file did not sound after the previews";
   const std::vector<Span> sounds = recorder_.recording().sounds(kLoud);
-  ASSERT_FALSE(sounds.empty());
-  EXPECT_GT(sounds.back().start, before);
   EXPECT_NEAR(sounds.back().length(), 1.0, 0.1) << "the alarm file after the previews";
 }
 
