@@ -1,20 +1,34 @@
 // Feeds arbitrary command texts to the media command interpreter. A scratch
-// folder at a fixed place holds a small real sound, an empty file and a
-// corrupt one, so that the inputs (the seeds name it) can reach them.
+// folder of this run's own holds a small real sound, an empty file and a corrupt
+// one; "$FIXTURES" in an input (the seeds use it) names that folder, so that the
+// inputs can reach them. The folder is removed when the run ends.
 #include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "platform/linux/gst_media_commands.h"
 
 namespace {
 
-constexpr const char* kFolder = "/tmp/otboy-fuzz-media";
+constexpr std::string_view kPlaceholder = "$FIXTURES";
+
+std::string& folder() {
+  static std::string made;
+  return made;
+}
+
+void removeFolder() {
+  std::error_code ignored;
+  if (!folder().empty()) std::filesystem::remove_all(folder(), ignored);
+}
 
 void writeWav(const std::string& name) {
   // 0.05 s of a quiet square wave, 8 kHz mono 8-bit.
@@ -39,11 +53,15 @@ void writeWav(const std::string& name) {
 
 otboy::MediaCommandService& service() {
   static std::unique_ptr<otboy::MediaCommandService> media = [] {
-    mkdir(kFolder, 0700);
-    const std::string folder = kFolder;
-    writeWav(folder + "/a.wav");
-    std::ofstream(folder + "/empty.mp3");
-    std::ofstream(folder + "/corrupt.wav") << "RIFF\x10\0\0\0WAVEjunkjunkjunk";
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/otboy-fuzz-media.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    folder() = pattern;
+    std::atexit(removeFolder);
+    writeWav(folder() + "/a.wav");
+    std::ofstream(folder() + "/empty.mp3");
+    std::ofstream(folder() + "/corrupt.wav") << "RIFF\x10\0\0\0WAVEjunkjunkjunk";
     return otboy::linux_backend::makeGstMediaCommands();
   }();
   return *media;
@@ -64,8 +82,13 @@ bool namesASpecialFile(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
+  otboy::MediaCommandService& media = service();
+  std::string text(reinterpret_cast<const char*>(data), size);
+  for (size_t at = text.find(kPlaceholder); at != std::string::npos;
+       at = text.find(kPlaceholder, at + folder().size())) {
+    text.replace(at, kPlaceholder.size(), folder());
+  }
   if (namesASpecialFile(text)) return 0;
-  static_cast<void>(service().mciExecute(text));
+  static_cast<void>(media.mciExecute(text));
   return 0;
 }

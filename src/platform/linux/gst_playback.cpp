@@ -1,12 +1,12 @@
 #include "platform/linux/gst_playback.h"
 
-#include <cctype>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cctype>
+#include <cstring>
+#include <utility>
 
 #include "platform/linux/gst_runtime.h"
 
@@ -18,38 +18,56 @@ namespace {
 constexpr guint kPlayVideo = 1u << 0;
 constexpr guint kPlayText = 1u << 2;
 
-// Preroll of the slowest formats takes under 200 ms; a cold plugin cache or a
-// loaded machine may take far longer, and a hung decoder must not hang the window.
-constexpr auto kChangeTimeout = std::chrono::seconds(10);
-constexpr GstClockTime kErrorPollSlice = 10 * GST_MSECOND;
+// fluidsynth's own master gain (0.2) renders a General MIDI file at about -28 dBFS
+// for one note, where recorded sound sits near full scale. At 1.5 one loud note
+// peaks near -11 dBFS; busy pieces, which would then pass full scale, are
+// compressed above half scale (hard knee, 1:10), so a chord of eleven loud notes
+// on four channels peaks at 0.83 instead of clipping at 3.8 times full scale.
+constexpr gdouble kMidiGain = 1.5;
+constexpr gfloat kMidiKnee = 0.5f;
+constexpr gfloat kMidiRatio = 0.1f;
+
+std::string extensionOf(const std::string& fileName) {
+  const size_t dot = fileName.rfind('.');
+  if (dot == std::string::npos) return {};
+  std::string extension = fileName.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+bool isMidi(const std::string& fileName) {
+  const std::string extension = extensionOf(fileName);
+  return extension == "mid" || extension == "midi";
+}
+
+// Sound-only formats never need a window: opening a video sink for them (it talks to the
+// display server) would only delay the first sound of the alarm.
+bool mayCarryPictures(const std::string& fileName) {
+  const std::string extension = extensionOf(fileName);
+  return extension != "wav" && extension != "mp3" && extension != "mid" && extension != "midi" &&
+         extension != "wma";
+}
+
+void onElementSetup(GstElement*, GstElement* element, gpointer) {
+  GstElementFactory* factory = gst_element_get_factory(element);
+  if (factory == nullptr) return;
+  if (std::strcmp(GST_OBJECT_NAME(factory), "fluiddec") == 0) {
+    g_object_set(element, "synth-gain", kMidiGain, nullptr);
+  }
+}
+
+}  // namespace
 
 bool readableNonEmptyFile(const std::string& fileName) {
-  // Non-blocking: opening a pipe with no writer would wait for ever.
   int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat info {};
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+  const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
   ::close(fd);
   return ok;
 }
 
-}  // namespace
-
-namespace {
-// Sound-only formats never need a window: opening a video sink for them (it talks to the
-// display server) would only delay the first sound of the alarm.
-bool mayCarryPictures(const std::string& fileName) {
-  const size_t dot = fileName.rfind('.');
-  if (dot == std::string::npos) return true;
-  std::string extension = fileName.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension != "wav" && extension != "mp3" && extension != "mid" && extension != "midi" &&
-         extension != "wma";
-}
-}  // namespace
-
-std::unique_ptr<GstPlayback> GstPlayback::open(const std::string& fileName) {
-  if (!readableNonEmptyFile(fileName)) return nullptr;
+std::unique_ptr<GstPlayback> GstPlayback::open(const std::string& fileName, Finished finished) {
   GError* error = nullptr;
   gchar* uri = gst_filename_to_uri(fileName.c_str(), &error);
   if (uri == nullptr) {
@@ -67,6 +85,16 @@ std::unique_ptr<GstPlayback> GstPlayback::open(const std::string& fileName) {
   // playbin takes the floating reference of the sink.
   g_object_set(playbin, "uri", uri, "audio-sink", sink, nullptr);
   g_free(uri);
+  if (isMidi(fileName)) {
+    g_signal_connect(playbin, "element-setup", G_CALLBACK(onElementSetup), nullptr);
+    // Without the compressor (gst-plugins-good) the gain alone still serves.
+    if (GstElement* compressor = gst_element_factory_make("audiodynamic", nullptr)) {
+      gst_util_set_object_arg(G_OBJECT(compressor), "characteristics", "hard-knee");
+      gst_util_set_object_arg(G_OBJECT(compressor), "mode", "compressor");
+      g_object_set(compressor, "threshold", kMidiKnee, "ratio", kMidiRatio, nullptr);
+      g_object_set(playbin, "audio-filter", compressor, nullptr);
+    }
+  }
   // Always an explicit video sink: left to itself playbin tries every video sink
   // it knows, and some of them hang for a second or crash without a screen.
   GstElement* videoSink = mayCarryPictures(fileName) ? makeVideoSink(nullptr) : nullptr;
@@ -78,10 +106,11 @@ std::unique_ptr<GstPlayback> GstPlayback::open(const std::string& fileName) {
     g_object_set(playbin, "flags", flags & ~(kPlayVideo | kPlayText), nullptr);
   }
   if (videoSink != nullptr) g_object_set(playbin, "video-sink", videoSink, nullptr);
-  return std::unique_ptr<GstPlayback>(new GstPlayback(playbin));
+  return std::unique_ptr<GstPlayback>(new GstPlayback(playbin, std::move(finished)));
 }
 
-GstPlayback::GstPlayback(GstElement* playbin) : playbin_(playbin) {
+GstPlayback::GstPlayback(GstElement* playbin, Finished finished)
+    : playbin_(playbin), finished_(std::move(finished)) {
   gst_object_ref_sink(playbin_);
   GstBus* bus = gst_element_get_bus(playbin_);
   gst_bus_set_sync_handler(bus, &GstPlayback::onMessage, this, nullptr);
@@ -98,63 +127,42 @@ GstPlayback::~GstPlayback() {
 
 GstBusSyncReply GstPlayback::onMessage(GstBus*, GstMessage* message, gpointer data) {
   auto* self = static_cast<GstPlayback*>(data);
-  switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_ERROR: {
-      std::lock_guard lock(self->mutex_);
-      self->failed_ = true;
-      break;
+  const GstMessageType type = GST_MESSAGE_TYPE(message);
+  if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_EOS) {
+    std::string error;
+    if (type == GST_MESSAGE_ERROR) {
+      GError* gerror = nullptr;
+      gst_message_parse_error(message, &gerror, nullptr);
+      error = gerror != nullptr && gerror->message != nullptr ? gerror->message : "error";
+      if (gerror != nullptr) g_error_free(gerror);
     }
-    case GST_MESSAGE_EOS: {
+    unsigned run = 0;
+    bool tell = false;
+    {
       std::lock_guard lock(self->mutex_);
-      self->ended_ = true;
-      break;
+      if (!error.empty()) self->error_ = error;
+      // One outcome a run: several elements may fail one after the other.
+      tell = !self->told_;
+      self->told_ = true;
+      run = self->run_;
     }
-    default:
-      break;
+    if (tell && self->finished_) self->finished_(run, error);
   }
   // Nobody reads the bus; keeping messages there would only pile them up.
   gst_message_unref(message);
   return GST_BUS_DROP;
 }
 
-bool GstPlayback::changeState(GstState target) {
-  if (gst_element_set_state(playbin_, target) == GST_STATE_CHANGE_FAILURE) return false;
-  // A decoder's error does not fail the state change, it only leaves it pending:
-  // wait in short slices and look for an error in between.
-  const auto deadline = std::chrono::steady_clock::now() + kChangeTimeout;
-  for (;;) {
-    const GstStateChangeReturn result =
-        gst_element_get_state(playbin_, nullptr, nullptr, kErrorPollSlice);
-    if (result == GST_STATE_CHANGE_FAILURE || erred()) return false;
-    if (result != GST_STATE_CHANGE_ASYNC) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-  }
-}
-
-bool GstPlayback::erred() {
+std::string GstPlayback::takeError() {
   std::lock_guard lock(mutex_);
-  return failed_;
-}
-
-bool GstPlayback::finished() {
-  std::lock_guard lock(mutex_);
-  return ended_ || failed_;
-}
-
-void GstPlayback::rewind() {
-  // READY drops the decoded stream; the next PLAYING reads the file afresh from the start.
-  gst_element_set_state(playbin_, GST_STATE_READY);
-  std::lock_guard lock(mutex_);
-  ended_ = false;
-  failed_ = false;
+  return std::exchange(error_, std::string());
 }
 
 bool GstPlayback::play() {
-  if (state_ == State::Playing && !finished()) return true;
-  if (state_ != State::Paused || finished()) rewind();
-  if (!changeState(GST_STATE_PLAYING)) {
-    rewind();
-    state_ = State::Stopped;
+  if (state_ == State::Playing) return true;
+  // Asynchronous: the pipeline prerolls and starts in its own threads.
+  if (gst_element_set_state(playbin_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    stop();
     return false;
   }
   state_ = State::Playing;
@@ -162,20 +170,22 @@ bool GstPlayback::play() {
 }
 
 bool GstPlayback::pause() {
-  if (state_ != State::Playing || finished()) return true;
-  if (!changeState(GST_STATE_PAUSED)) {
-    rewind();
-    state_ = State::Stopped;
+  if (state_ != State::Playing) return true;
+  if (gst_element_set_state(playbin_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+    stop();
     return false;
   }
   state_ = State::Paused;
   return true;
 }
 
-bool GstPlayback::stop() {
-  if (state_ != State::Stopped) rewind();
+void GstPlayback::stop() {
+  // NULL, not READY: the sink then closes its stream and the video sink its window.
+  gst_element_set_state(playbin_, GST_STATE_NULL);
   state_ = State::Stopped;
-  return true;
+  std::lock_guard lock(mutex_);
+  ++run_;
+  told_ = false;
 }
 
 }  // namespace otboy::linux_backend

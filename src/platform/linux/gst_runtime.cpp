@@ -60,7 +60,11 @@ GstElement* makeVideoSink(const char* name) {
   // The display does not come and go while the program runs: look once.
   static std::once_flag once;
   static std::string factory;
-  std::call_once(once, [] { factory = findVideoSinkFactory(); });
+  std::call_once(once, [] {
+    // Before the first sink opens its connection: the toolkit's is open already.
+    containVideoDisplayErrors();
+    factory = findVideoSinkFactory();
+  });
   return factory.empty() ? nullptr : gst_element_factory_make(factory.c_str(), name);
 }
 

@@ -14,6 +14,10 @@ bool startGstreamer();
 // the plugin is missing.
 GstElement* makeSoundServerSink(const char* name);
 
+// From now on, a display connection that a video sink opens and loses ends
+// nothing but its picture (Xlib's default ends the process).
+void containVideoDisplayErrors();
+
 // A sink that shows pictures in a window of its own on the user's display
 // (Wayland or X11), or null when there is no display it can open.
 GstElement* makeVideoSink(const char* name);

@@ -1,5 +1,7 @@
 #include "platform/linux/linux_services.h"
 
+#include <utility>
+
 #include "platform/linux/gst_media_commands.h"
 #include "platform/linux/sound_tone.h"
 #include "platform/linux/locale_codec.h"
@@ -13,14 +15,17 @@ namespace {
 
 class AllLinuxServices : public LinuxServices {
  public:
+  explicit AllLinuxServices(ServicesWait toneWait)
+      : tone_(makeSoundServerTone(std::move(toneWait))) {}
+
   Services services() override {
-    return Services{*media_, *tone_, *dialUp_, *exitWindows_, *management_, *paths_, *clock_,
-                    *codec_};
+    return Services{*media_,      *tone_,  *dialUp_, *exitWindows_,
+                    *management_, *paths_, *clock_,  *codec_};
   }
 
  private:
   std::unique_ptr<MediaCommandService> media_ = makeGstMediaCommands();
-  std::unique_ptr<ToneService> tone_ = makeSoundServerTone();
+  std::unique_ptr<ToneService> tone_;
   std::unique_ptr<DialUpService> dialUp_ = makeNetworkManagerDialUp();
   std::unique_ptr<ExitWindowsService> exitWindows_ = makeLogindExitWindows();
   std::unique_ptr<ManagementMonikers> management_ = makeManagementMonikers();
@@ -31,6 +36,8 @@ class AllLinuxServices : public LinuxServices {
 
 }  // namespace
 
-std::unique_ptr<LinuxServices> makeLinuxServices() { return std::make_unique<AllLinuxServices>(); }
+std::unique_ptr<LinuxServices> makeLinuxServices(ServicesWait toneWait) {
+  return std::make_unique<AllLinuxServices>(std::move(toneWait));
+}
 
 }  // namespace otboy::linux_backend

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 #include "platform/services.h"
@@ -15,6 +17,11 @@ class LinuxServices {
   virtual Services services() = 0;
 };
 
-std::unique_ptr<LinuxServices> makeLinuxServices();
+// How the tone waits for its end: until `done` says so or the deadline; empty for a
+// plain sleep. The program hands in one that keeps the windows painted.
+using ServicesWait = std::function<void(const std::function<bool()>& done,
+                                        std::chrono::steady_clock::time_point deadline)>;
+
+std::unique_ptr<LinuxServices> makeLinuxServices(ServicesWait toneWait = {});
 
 }  // namespace otboy::linux_backend

@@ -42,6 +42,10 @@ otboy_media_test(otboy_tone_test HEADLESS
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tone_beep_test.cpp
   WRAPPER ${otboy_sound_server})
 
+otboy_media_test(otboy_media_frozen_server_test HEADLESS
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_frozen_server_test.cpp
+  WRAPPER ${otboy_sound_server})
+
 otboy_media_test(otboy_media_no_server_test HEADLESS
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_no_server_test.cpp
   ENVIRONMENT PULSE_SERVER=unix:/nonexistent/otboy-no-sound-server/native)

@@ -4,9 +4,11 @@
 // recorder at the private PulseAudio's sink. Run under tests/support/sound_server.sh.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "media_fixtures.h"
 #include "media_sound_check.h"
@@ -42,6 +44,17 @@ class MediaCommands : public ::testing::Test {
   int32_t send(const std::string& text) { return media_->mciExecute(text); }
   int32_t send(const std::string& verb, const fs::path& path) {
     return send(verb + " " + path.string());
+  }
+
+  // Refused at once, or (when only the decoder or the sound server can tell) refused
+  // when sent again a moment later, as the alarm's further passes send it.
+  bool refusedNowOrSoon(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (send(text) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
   }
 
   // Waits until sound has come and then been quiet for a while.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -45,6 +47,23 @@ INSTANTIATE_TEST_SUITE_P(FileList, EachFileType,
                                            FileType{"wma", &Files::wma, 1.02, 0.1, kLoud},
                                            FileType{"mid", &Files::midi, 1.0, 0.4, kQuiet}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// An alarm is chosen from any of the file types; a MIDI one must wake as a WAV does.
+TEST_F(MediaCommands, MidiSoundsWithinTenDecibelsOfWav) {
+  ASSERT_EQ(send("play", files().wav), 0);
+  ASSERT_TRUE(waitForEnd(1, kQuiet));
+  ASSERT_EQ(send("play", files().midi), 0);
+  ASSERT_TRUE(waitForEnd(2, kQuiet));
+
+  const Recording heard = recorder_.recording();
+  const std::vector<Span> sounds = heard.sounds(kQuiet);
+  ASSERT_EQ(sounds.size(), 2u);
+  const double wav = heard.peak(sounds[0]);
+  const double midi = heard.peak(sounds[1]);
+  std::cerr << "peak at the sink: WAV " << wav << ", MIDI " << midi << "\n";
+  EXPECT_LT(20 * std::log10(wav / midi), 10.0) << "WAV " << wav << ", MIDI " << midi;
+  EXPECT_LT(midi, 0.99) << "clipped";
+}
 
 // How a file is named in the command, and the file that should sound.
 struct OddPath {
@@ -89,7 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
         OddPath{"UpperCaseVerb", [](const fs::path& f) { return "PLAY " + f.string(); },
                 "upper.WAV"},
         OddPath{"MixedCaseVerb", [](const fs::path& f) { return "pLaY " + f.string(); },
-                "mixed.WAV"}),
+                "mixed.WAV"},
+        // "Будильник" in KOI8-R: not valid UTF-8, yet a name the file system holds.
+        OddPath{"Koi8rName", [](const fs::path& f) { return "play " + f.string(); },
+                "\xe2\xd5\xc4\xc9\xcc\xd8\xce\xc9\xcb.wav"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A command that cannot be carried out, given the fixtures' folder.
@@ -107,7 +129,12 @@ class RefusedCommands : public MediaCommands, public ::testing::WithParamInterfa
 TEST_P(RefusedCommands, FailQuietlyAndLeaveTheServiceWorking) {
   const std::string command = GetParam().command(files().fixtures);
 
-  EXPECT_NE(send(command), 0) << command;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(refusedNowOrSoon(command)) << command;
+  const std::string trail = testing::internal::GetCapturedStderr();
+  // The morning after, the trail tells which command failed.
+  EXPECT_NE(trail.find("otboy: "), std::string::npos) << trail;
+  EXPECT_NE(trail.find(" media: "), std::string::npos) << trail;
 
   // Nothing of it sounds, and a good command after it still plays.
   EXPECT_EQ(send("play", files().shortWav), 0);

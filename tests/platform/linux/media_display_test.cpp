@@ -47,5 +47,47 @@ TEST(VideoOnADisplay, ShowsThePictureAndPlaysTheSound) {
   EXPECT_NEAR(recorder.recording().soundSeconds(kLoud), 1.02, 0.1);
 }
 
+// The id of the picture's window, as xwininfo lists it; empty when none.
+std::string pictureWindow() {
+  const std::string tree = windowTree();
+  const size_t at = tree.find("160x120");
+  if (at == std::string::npos) return {};
+  const size_t line = tree.rfind('\n', at);
+  const size_t id = tree.find("0x", line == std::string::npos ? 0 : line);
+  if (id == std::string::npos || id > at) return {};
+  return tree.substr(id, tree.find(' ', id) - id);
+}
+
+// Killing the picture's window from outside (xkill) closes the sink's connection to
+// the display: Xlib would end the process there, and the night's alarm with it.
+TEST(VideoOnADisplay, AWindowKilledFromOutsideEndsNothingButThePicture) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  MediaFixtures fixtures;
+  const auto avi = fixtures.avi("a.AVI");
+  const auto wav = fixtures.wav("after.WAV", 0.5);
+  ASSERT_FALSE(avi.empty());
+  ASSERT_FALSE(wav.empty());
+  SinkRecorder recorder;
+  ASSERT_TRUE(recorder.running());
+  auto media = linux_backend::makeGstMediaCommands();
+
+  ASSERT_EQ(media->mciExecute("play " + avi.string()), 0);
+  std::string window;
+  ASSERT_TRUE(
+      recorder.waitFor([&](const Recording&) { return !(window = pictureWindow()).empty(); }));
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(std::system(("xdotool windowkill " + window).c_str()), 0);
+
+  // Still here: the file plays out, and a later command plays too.
+  ASSERT_TRUE(recorder.waitFor(
+      [](const Recording& r) { return !r.sounds(kLoud).empty() && r.quietAtEnd(kLoud) >= 0.5; }));
+  const double before = recorder.recording().soundSeconds(kLoud);
+  EXPECT_EQ(media->mciExecute("play " + wav.string()), 0);
+  EXPECT_TRUE(
+      recorder.waitFor([&](const Recording& r) { return r.soundSeconds(kLoud) >= before + 0.4; }));
+  const std::string trail = testing::internal::GetCapturedStderr();
+  EXPECT_NE(trail.find("video: "), std::string::npos) << trail;
+}
+
 }  // namespace
 }  // namespace otboy::test

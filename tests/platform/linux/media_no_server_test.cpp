@@ -4,7 +4,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "media_fixtures.h"
 #include "platform/linux/gst_media_commands.h"
@@ -13,7 +16,9 @@
 namespace otboy::test {
 namespace {
 
-TEST(NoSoundServer, PlayFailsEveryTime) {
+// The first play may be taken before the worker finds no server; from then on the
+// alarm's further passes, and a pause, are refused at once, and each file learns it.
+TEST(NoSoundServer, PlayFailsAndTheFailureIsRememberedForTheFurtherPasses) {
   ASSERT_NE(std::getenv("PULSE_SERVER"), nullptr) << "registered with a dead PULSE_SERVER";
   MediaFixtures fixtures;
   const auto wav = fixtures.wav("a.WAV", 1.0);
@@ -22,10 +27,19 @@ TEST(NoSoundServer, PlayFailsEveryTime) {
   ASSERT_FALSE(mp3.empty());
   auto media = linux_backend::makeGstMediaCommands();
 
-  EXPECT_NE(media->mciExecute("play " + wav.string()), 0);
-  EXPECT_NE(media->mciExecute("play " + wav.string()), 0);
-  EXPECT_NE(media->mciExecute("pause " + wav.string()), 0);
-  EXPECT_NE(media->mciExecute("play " + mp3.string()), 0);
+  for (const auto& file : {wav, mp3}) {
+    const std::string play = "play " + file.string();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int taken = 0;
+    while (media->mciExecute(play) == 0) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "never refused: " << play;
+      ++taken;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (int pass = 0; pass < 9; ++pass) EXPECT_NE(media->mciExecute(play), 0) << pass;
+    EXPECT_NE(media->mciExecute("pause " + file.string()), 0);
+    std::cerr << file.filename() << ": " << taken << " plays taken before the refusal\n";
+  }
 }
 
 TEST(NoSoundServer, ToneFailsAtOnce) {

@@ -2,7 +2,10 @@
 // Run under tests/support/sound_server.sh.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media_commands_fixture.h"
@@ -99,6 +102,61 @@ TEST_F(MediaCommands, DestroyingTheServiceEndsItsPlaybacks) {
 
   ASSERT_TRUE(waitForQuiet(0.6));
   EXPECT_LT(recorder_.recording().soundSeconds(kLoud), 1.3);
+}
+
+// What the sound server holds for this process: one line a stream.
+int soundServerStreams() {
+  FILE* pipe = popen("pactl list short sink-inputs 2>/dev/null", "r");
+  if (pipe == nullptr) return -1;
+  int lines = 0;
+  for (int c = 0; (c = std::fgetc(pipe)) != EOF;) lines += c == '\n';
+  return pclose(pipe) == 0 ? lines : -1;
+}
+
+// The server gives a sink 256 streams; previews that were never stopped must not
+// keep theirs, or at the end neither the alarm nor the tone can sound.
+TEST_F(MediaCommands, PreviewsThatEndedGiveTheirStreamsBack) {
+  MediaFixtures& fixtures = files().fixtures;
+  const fs::path blip = fixtures.wav("previews/blip.wav", 0.05);
+  ASSERT_FALSE(blip.empty());
+  constexpr int kPreviews = 300;
+  std::vector<fs::path> previews;
+  for (int i = 0; i < kPreviews; ++i) {
+    previews.push_back(fixtures.folder() / "previews" / ("p" + std::to_string(i) + ".wav"));
+    fs::create_hard_link(blip, previews.back());
+  }
+
+  for (const fs::path& preview : previews) {
+    EXPECT_EQ(send("play", preview), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(recorder_.waitFor([](const Recording& r) { return r.quietAtEnd(kLoud) >= 0.5; },
+                                std::chrono::seconds(60)));
+  EXPECT_TRUE(recorder_.waitFor([](const Recording&) { return soundServerStreams() == 0; }))
+      << soundServerStreams() << " streams still open after every preview ended";
+
+  const double before = recorder_.recording().seconds();
+  EXPECT_EQ(send("play", files().wav), 0);
+  ASSERT_TRUE(recorder_.waitFor([before](const Recording& r) {
+    const std::vector<Span> sounds = r.sounds(kLoud);
+    return !sounds.empty() && sounds.back().start > before && r.quietAtEnd(kLoud) >= 0.35;
+  })) << "the alarm file did not sound after the previews";
+  const std::vector<Span> sounds = recorder_.recording().sounds(kLoud);
+  EXPECT_NEAR(sounds.back().length(), 1.0, 0.1) << "the alarm file after the previews";
+}
+
+TEST_F(MediaCommands, StopGivesTheStreamBackAndPlayTakesItAgain) {
+  ASSERT_EQ(send("play", files().longWav), 0);
+  ASSERT_TRUE(waitForSound(0.3));
+  EXPECT_EQ(soundServerStreams(), 1);
+
+  EXPECT_EQ(send("stop", files().longWav), 0);
+  EXPECT_TRUE(recorder_.waitFor([](const Recording&) { return soundServerStreams() == 0; }));
+  ASSERT_TRUE(waitForQuiet(0.6));
+
+  EXPECT_EQ(send("play", files().longWav), 0);
+  ASSERT_TRUE(waitForEnd(2));
+  EXPECT_NEAR(recorder_.recording().sounds(kLoud).back().length(), 2.0, 0.15);
 }
 
 }  // namespace
