@@ -16,7 +16,7 @@
 
 #include "platform/linux/gst_playback.h"
 #include "platform/linux/gst_runtime.h"
-#include "platform/trail.h"
+#include "runtime/trail.h"
 
 namespace otboy::linux_backend {
 

@@ -12,7 +12,7 @@
 #include <set>
 
 #include "platform/linux/gst_runtime.h"
-#include "platform/trail.h"
+#include "runtime/trail.h"
 
 extern "C" {
 struct _XDisplay;

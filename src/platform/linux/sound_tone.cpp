@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/linux/gst_runtime.h"
-#include "platform/trail.h"
+#include "runtime/trail.h"
 
 namespace otboy::linux_backend {
 
