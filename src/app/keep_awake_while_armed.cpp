@@ -2,23 +2,22 @@
 
 namespace otboy {
 
-KeepAwakeWhileArmed::KeepAwakeWhileArmed(KeepAwake* keepAwake,
+KeepAwakeWhileArmed::KeepAwakeWhileArmed(KeepAwake& keepAwake,
                                          std::function<std::optional<std::string>()> armed)
     : keepAwake_(keepAwake), armed_(std::move(armed)) {}
 
 KeepAwakeWhileArmed::~KeepAwakeWhileArmed() {
-  if (keepAwake_ && held_) keepAwake_->release();
+  if (held_) keepAwake_.release();
 }
 
 void KeepAwakeWhileArmed::update() {
-  if (!keepAwake_) return;
   const std::optional<std::string> now = armed_();
   if (now == held_) return;
   // Arming again gives a new caption: the hold is replaced, never doubled.
   if (now) {
-    keepAwake_->hold(*now);
+    keepAwake_.hold(*now);
   } else {
-    keepAwake_->release();
+    keepAwake_.release();
   }
   held_ = now;
 }

@@ -16,7 +16,7 @@ namespace otboy {
 // update() is called whenever the timer may have changed.
 class KeepAwakeWhileArmed {
  public:
-  KeepAwakeWhileArmed(KeepAwake* keepAwake, std::function<std::optional<std::string>()> armed);
+  KeepAwakeWhileArmed(KeepAwake& keepAwake, std::function<std::optional<std::string>()> armed);
   ~KeepAwakeWhileArmed();
   KeepAwakeWhileArmed(const KeepAwakeWhileArmed&) = delete;
   KeepAwakeWhileArmed& operator=(const KeepAwakeWhileArmed&) = delete;
@@ -24,7 +24,7 @@ class KeepAwakeWhileArmed {
   void update();
 
  private:
-  KeepAwake* keepAwake_;
+  KeepAwake& keepAwake_;
   std::function<std::optional<std::string>()> armed_;
   std::optional<std::string> held_;
 };

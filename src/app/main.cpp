@@ -1,18 +1,12 @@
 #include "app/program.h"
-#include "app/qt_platform_choice.h"
-#include "platform/linux/linux_services.h"
-#include "platform/linux/system_bus_services.h"
-#include "platform/qt/live_wait.h"
-#include "platform/qt/qt_toolkit.h"
+#include "platform/system_services.h"
+#include "platform/window_system.h"
 
 int main(int argc, char** argv) {
-  otboy::applyQtPlatformChoice();
-  // The toolkit first: it owns the application object the other services may need.
-  const auto toolkit = otboy::qt::makeQtToolkit(argc, argv);
+  const auto toolkit = otboy::makeToolkit(argc, argv);
   // The tone waits with the windows kept painted.
-  const auto linuxServices = otboy::linux_backend::makeLinuxServices(otboy::qt::makeLiveWait());
-  otboy::Services services = linuxServices->services();
-  const auto keepAwake = otboy::linux_backend::makeLogindKeepAwake();
-  otboy::Program program(*toolkit, services, keepAwake.get());
+  const auto system = otboy::makeSystemServices(otboy::makeToolkitWait());
+  otboy::Services services = system->services();
+  otboy::Program program(*toolkit, services);
   return program.run();
 }

@@ -2,7 +2,7 @@
 
 namespace otboy {
 
-Program::Program(toolkit::Toolkit& toolkit, Services& services, KeepAwake* keepAwake)
+Program::Program(toolkit::Toolkit& toolkit, Services& services)
     : services_(services),
       toolkit_(toolkit, [this] { keepAwake_.update(); }),
       runtime_(toolkit_),
@@ -13,7 +13,7 @@ Program::Program(toolkit::Toolkit& toolkit, Services& services, KeepAwake* keepA
       formnew_(runtime_,
                [this] { return std::make_unique<Formnew>(runtime_, services_, switching_); }),
       switching_(form1_, formnew_, alarmSource_, services_),
-      keepAwake_(keepAwake, [this] { return armedCaption(); }) {
+      keepAwake_(services.keepAwake, [this] { return armedCaption(); }) {
   // Every change of the timer happens in a handler: arming, the matching
   // tick, unloading the window.
   runtime_.setHandlersDone([this] { keepAwake_.update(); });

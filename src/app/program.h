@@ -6,7 +6,6 @@
 #include "media_window/formnew.h"
 #include "media_window/window_switching.h"
 #include "runtime/forms.h"
-#include "platform/keep_awake.h"
 #include "platform/services.h"
 #include "platform/toolkit.h"
 
@@ -15,8 +14,8 @@ namespace otboy {
 // The program's two windows, the shared alarm slot and their wiring.
 class Program {
  public:
-  // `keepAwake`, when given, holds the computer awake while the main window is armed.
-  Program(toolkit::Toolkit& toolkit, Services& services, KeepAwake* keepAwake = nullptr);
+  // Holds the computer awake (services.keepAwake) while the main window is armed.
+  Program(toolkit::Toolkit& toolkit, Services& services);
 
   // Loads and shows the main window (its Load centres it).
   void start();

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/dialup.h"
+#include "platform/keep_awake.h"
 #include "platform/locale_codec.h"
 #include "platform/media_commands.h"
 #include "platform/path_joining.h"
@@ -21,6 +22,8 @@ struct Services {
   PathJoinerFactory& pathJoiners;
   Clock& clock;
   LocaleCodec& codec;
+  // Not used by the windows: the program keeps the computer awake while armed.
+  KeepAwake& keepAwake;
 };
 
 }  // namespace otboy

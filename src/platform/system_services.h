@@ -1,10 +1,18 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 #include "platform/services.h"
 
 namespace otboy {
+
+// How a service that must wait on the window thread (the tone) waits: until
+// `done` says so or the deadline. The window toolkit supplies one that keeps the
+// windows painted meanwhile; empty: a plain wait.
+using ServiceWait = std::function<void(const std::function<bool()>& done,
+                                       std::chrono::steady_clock::time_point deadline)>;
 
 // The operating system's services of the platform the program is built for:
 // every backend defines makeSystemServices() and the build links exactly one,
@@ -16,6 +24,6 @@ class SystemServices {
   virtual Services services() = 0;
 };
 
-std::unique_ptr<SystemServices> makeSystemServices();
+std::unique_ptr<SystemServices> makeSystemServices(ServiceWait wait = {});
 
 }  // namespace otboy

@@ -14,28 +14,11 @@ using testing::FakeServices;
 using testing::FakeToolkit;
 using testing::FakeWindow;
 
-// Records every hold and release, and what is held now.
-class FakeKeepAwake : public KeepAwake {
- public:
-  void hold(const std::string& why) override {
-    calls.push_back("hold " + why);
-    held = why;
-    ++holds;
-  }
-  void release() override {
-    calls.push_back("release");
-    held.clear();
-  }
-  std::vector<std::string> calls;
-  std::string held;  // empty: nothing held
-  int holds = 0;
-};
-
 struct Rig {
   FakeToolkit toolkit;
   FakeServices fakes;
-  FakeKeepAwake keepAwake;
-  std::unique_ptr<Program> program = std::make_unique<Program>(toolkit, fakes.services, &keepAwake);
+  testing::FakeKeepAwake& keepAwake = fakes.keepAwake;
+  std::unique_ptr<Program> program = std::make_unique<Program>(toolkit, fakes.services);
 
   Rig() { program->start(); }
   FakeWindow& main() { return *toolkit.find(Form1::kCaption); }

@@ -122,6 +122,23 @@ class FakeCodec : public LocaleCodec {
   std::string byteToCharacter(uint8_t byte) override;
 };
 
+// Records every hold and release, and what is held now.
+class FakeKeepAwake : public KeepAwake {
+ public:
+  void hold(const std::string& why) override {
+    calls.push_back("hold " + why);
+    held = why;
+    ++holds;
+  }
+  void release() override {
+    calls.push_back("release");
+    held.clear();
+  }
+  std::vector<std::string> calls;
+  std::string held;  // empty: nothing held
+  int holds = 0;
+};
+
 // All doubles together, handed to the logic as its services.
 struct FakeServices {
   CallLog log;
@@ -133,7 +150,9 @@ struct FakeServices {
   FakePathJoiners pathJoiners{log};
   FakeClock clock;
   FakeCodec codec;
-  Services services{media, tone, dialUp, exitWindows, management, pathJoiners, clock, codec};
+  FakeKeepAwake keepAwake;
+  Services services{media, tone,  dialUp, exitWindows, management,
+                    pathJoiners, clock, codec,  keepAwake};
 };
 
 // What FakeCodec makes of a UTF-8 text.

@@ -126,6 +126,7 @@ def night_no_services(s):
     patterns = [
         ("keep-awake", r"logind not reachable: org\.freedesktop\.DBus\.Error\.\w+: .+"),
         ("alarm", re.escape(f'play "{folder}/Будильник.wav"') + r"(: refused)?"),
+        ("tone", r"1000 Hz 5000 ms: .+"),
         ("tone", r"1000 Hz for 5000 ms: not played"),
         ("dial-up", r"NetworkManager not reachable: org\.freedesktop\.DBus\.Error\.\w+: .+"),
         ("hang-up", r"failed: error 711, the dial-up service \(NetworkManager\) is not running"),
@@ -133,6 +134,12 @@ def night_no_services(s):
         ("shutdown", r"logind not reachable: org\.freedesktop\.DBus\.Error\.\w+: .+"),
         ("shutdown", r"systemd not reachable: org\.freedesktop\.DBus\.Error\.\w+: .+"),
     ]
+    # The media service learns of its failure on a thread of its own: its line
+    # may come before or after the tone's.
+    played = [o for _, a, o in trail(s) if a == "media"]
+    check(played and all(re.fullmatch(re.escape(f'play "{folder}/Будильник.wav": ') + r".+", o)
+                         for o in played),
+          f"no media line says why the alarm file was not heard: {played}")
     check(len(lines) == len(patterns)
           and all(a == pa and re.fullmatch(po, o) for (a, o), (pa, po) in zip(lines, patterns)),
           f"the trail of a night without services:\n{lines}")

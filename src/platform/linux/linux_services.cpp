@@ -1,26 +1,31 @@
-#include "platform/linux/linux_services.h"
+// The Linux backend's factory: GStreamer for media commands, the sound server
+// for the tone, NetworkManager for dial-up, logind and systemd for shutdown and
+// keeping awake.
 
 #include <utility>
 
 #include "platform/linux/gst_media_commands.h"
-#include "platform/linux/sound_tone.h"
 #include "platform/linux/locale_codec.h"
 #include "platform/linux/path_joiner.h"
+#include "platform/linux/sound_tone.h"
 #include "platform/linux/system_bus_services.h"
 #include "platform/linux/system_clock.h"
+#include "platform/system_services.h"
 
-namespace otboy::linux_backend {
+namespace otboy {
 
 namespace {
 
-class AllLinuxServices : public LinuxServices {
+using namespace linux_backend;
+
+class LinuxServices : public SystemServices {
  public:
-  explicit AllLinuxServices(ServicesWait toneWait)
-      : tone_(makeSoundServerTone(std::move(toneWait))) {}
+  explicit LinuxServices(ServiceWait toneWait)
+      : tone_(toneWait ? makeSoundServerTone(std::move(toneWait)) : makeSoundServerTone()) {}
 
   Services services() override {
-    return Services{*media_,      *tone_,  *dialUp_, *exitWindows_,
-                    *management_, *paths_, *clock_,  *codec_};
+    return Services{*media_,      *tone_,  *dialUp_, *exitWindows_, *management_,
+                    *paths_,      *clock_, *codec_,  *keepAwake_};
   }
 
  private:
@@ -32,12 +37,13 @@ class AllLinuxServices : public LinuxServices {
   std::unique_ptr<PathJoinerFactory> paths_ = makePathJoiners();
   std::unique_ptr<Clock> clock_ = makeSystemClock();
   std::unique_ptr<LocaleCodec> codec_ = makeLocaleCodec();
+  std::unique_ptr<KeepAwake> keepAwake_ = makeLogindKeepAwake();
 };
 
 }  // namespace
 
-std::unique_ptr<LinuxServices> makeLinuxServices(ServicesWait toneWait) {
-  return std::make_unique<AllLinuxServices>(std::move(toneWait));
+std::unique_ptr<SystemServices> makeSystemServices(ServiceWait wait) {
+  return std::make_unique<LinuxServices>(std::move(wait));
 }
 
-}  // namespace otboy::linux_backend
+}  // namespace otboy

@@ -2,23 +2,42 @@
 
 #include <windows.h>
 
+#include "runtime/trail.h"
+
 namespace otboy::win32 {
 
-KeepAwake::~KeepAwake() {
-  if (holding_) release();
-}
+namespace {
 
-bool KeepAwake::hold() {
-  if (SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED) == 0) return false;
-  holding_ = true;
-  return true;
-}
+class ExecutionStateKeepAwake : public KeepAwake {
+ public:
+  ~ExecutionStateKeepAwake() override {
+    if (holding_) release();
+  }
 
-bool KeepAwake::release() {
-  // ES_CONTINUOUS alone clears what this thread asked for.
-  if (SetThreadExecutionState(ES_CONTINUOUS) == 0) return false;
-  holding_ = false;
-  return true;
+  // The reason is for the Linux lock's list; Windows keeps none.
+  void hold(const std::string&) override {
+    if (SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED) == 0) {
+      writeTrail("keep-awake", "the system refused to stay awake");
+      return;
+    }
+    holding_ = true;
+  }
+
+  void release() override {
+    if (!holding_) return;
+    // ES_CONTINUOUS alone clears what this thread asked for.
+    SetThreadExecutionState(ES_CONTINUOUS);
+    holding_ = false;
+  }
+
+ private:
+  bool holding_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<KeepAwake> makeExecutionStateKeepAwake() {
+  return std::make_unique<ExecutionStateKeepAwake>();
 }
 
 }  // namespace otboy::win32

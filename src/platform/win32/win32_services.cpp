@@ -1,5 +1,7 @@
 #include "platform/win32/win32_services.h"
 
+#include "platform/win32/keep_awake.h"
+
 #include "platform/system_services.h"
 
 namespace otboy {
@@ -9,8 +11,8 @@ namespace {
 class Win32SystemServices : public SystemServices {
  public:
   Services services() override {
-    return Services{*media_,      *tone_,  *dialUp_, *exitWindows_,
-                    *management_, *paths_, *clock_,  *codec_};
+    return Services{*media_,      *tone_,  *dialUp_, *exitWindows_, *management_,
+                    *paths_,      *clock_, *codec_,  *keepAwake_};
   }
 
  private:
@@ -22,11 +24,13 @@ class Win32SystemServices : public SystemServices {
   std::unique_ptr<PathJoinerFactory> paths_ = win32::makePathJoiners();
   std::unique_ptr<Clock> clock_ = win32::makeSystemClock();
   std::unique_ptr<LocaleCodec> codec_ = win32::makeAnsiCodec();
+  std::unique_ptr<KeepAwake> keepAwake_ = win32::makeExecutionStateKeepAwake();
 };
 
 }  // namespace
 
-std::unique_ptr<SystemServices> makeSystemServices() {
+// Beep is the system's own blocking call: nothing to wait for here.
+std::unique_ptr<SystemServices> makeSystemServices(ServiceWait) {
   return std::make_unique<Win32SystemServices>();
 }
 

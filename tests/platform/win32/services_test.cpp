@@ -80,14 +80,13 @@ TEST(Win32Tone, BeepReachesKernel32AndSaysItSounded) {
 }
 
 TEST(Win32KeepAwake, HoldsTheSystemAwakeUntilReleased) {
-  win32::KeepAwake keepAwake;
-  ASSERT_TRUE(keepAwake.hold());
-  // The state the system keeps for this thread is what hold() asked for.
+  const auto keepAwake = win32::makeExecutionStateKeepAwake();
+  keepAwake->hold("Установленно на 03:45");
+  // SetThreadExecutionState answers with the state the thread had: what hold() asked for.
   const EXECUTION_STATE held = SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
   EXPECT_EQ(held, static_cast<EXECUTION_STATE>(ES_CONTINUOUS | ES_SYSTEM_REQUIRED));
-  ASSERT_TRUE(keepAwake.release());
+  keepAwake->release();
   EXPECT_EQ(SetThreadExecutionState(ES_CONTINUOUS), static_cast<EXECUTION_STATE>(ES_CONTINUOUS));
-  EXPECT_FALSE(keepAwake.holding());
 }
 
 TEST(Win32Binding, AMissingLibraryOrFunctionIsARunTimeErrorAtTheCall) {

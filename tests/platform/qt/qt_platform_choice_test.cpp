@@ -1,8 +1,8 @@
-#include "app/qt_platform_choice.h"
+#include "platform/qt/qt_platform_choice.h"
 
 #include <gtest/gtest.h>
 
-namespace otboy {
+namespace otboy::qt {
 namespace {
 
 struct Session {
@@ -37,4 +37,4 @@ INSTANTIATE_TEST_SUITE_P(
         Session{"no display at all", nullptr, nullptr, nullptr, std::nullopt}));
 
 }  // namespace
-}  // namespace otboy
+}  // namespace otboy::qt

@@ -1,8 +1,8 @@
-#include "app/qt_platform_choice.h"
+#include "platform/qt/qt_platform_choice.h"
 
 #include <cstdlib>
 
-namespace otboy {
+namespace otboy::qt {
 
 namespace {
 bool given(const char* value) {
@@ -28,4 +28,4 @@ void applyQtPlatformChoice() {
 #endif
 }
 
-}  // namespace otboy
+}  // namespace otboy::qt

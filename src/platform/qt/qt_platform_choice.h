@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace otboy {
+namespace otboy::qt {
 
 // The Qt platform the program asks for, from the session's variables (null or
 // empty: not set); nothing leaves the choice to Qt. On Wayland a window cannot
@@ -17,4 +17,4 @@ std::optional<std::string> chooseQtPlatform(const char* waylandDisplay, const ch
 // before the toolkit starts.
 void applyQtPlatformChoice();
 
-}  // namespace otboy
+}  // namespace otboy::qt
