@@ -230,7 +230,7 @@ RunResult soundOneAlarm(const std::string& file, const std::string& device) {
   if (!capture.waitFlowing(300, 10000)) throw std::runtime_error("no sound from " + device);
 
   namespace lb = otboy::linux_backend;
-  otboy::testing::FakeServices fakes;
+  otboy::test::FakeServices fakes;
   const auto realMedia = lb::makeGstMediaCommands();
   TimedMedia media(*realMedia);
   const auto tone = lb::makeSoundServerTone();
@@ -238,7 +238,7 @@ RunResult soundOneAlarm(const std::string& file, const std::string& device) {
   otboy::Services services{
       media,       *tone, fakes.dialUp, fakes.exitWindows, fakes.management, fakes.pathJoiners,
       fakes.clock, *codec};
-  otboy::testing::FakeToolkit toolkit;
+  otboy::test::FakeToolkit toolkit;
   otboy::Program program(toolkit, services);
   program.start();
   program.alarmSource().assign("play " + file);

@@ -7,8 +7,8 @@
 namespace otboy {
 namespace {
 
-using testing::FakeToolkit;
-using testing::FakeWindow;
+using test::FakeToolkit;
+using test::FakeWindow;
 
 struct CenteringCase {
   toolkit::Twips screen;

@@ -10,14 +10,14 @@
 namespace otboy {
 namespace {
 
-using testing::FakeServices;
-using testing::FakeToolkit;
-using testing::FakeWindow;
+using test::FakeServices;
+using test::FakeToolkit;
+using test::FakeWindow;
 
 struct Rig {
   FakeToolkit toolkit;
   FakeServices fakes;
-  testing::FakeKeepAwake& keepAwake = fakes.keepAwake;
+  test::FakeKeepAwake& keepAwake = fakes.keepAwake;
   std::unique_ptr<Program> program = std::make_unique<Program>(toolkit, fakes.services);
 
   Rig() { program->start(); }

@@ -8,8 +8,8 @@
 namespace otboy {
 namespace {
 
-using testing::FakeWindow;
-using testing::ProgramRig;
+using test::FakeWindow;
+using test::ProgramRig;
 
 TEST(ProgramStart, ShowsOnlyTheMainWindowCentredWithItsDesignValues) {
   ProgramRig rig;
@@ -61,7 +61,7 @@ TEST(ProgramEnd, AnErrorLeavingAHandlerIsShownAndEndsTheProgram) {
 }
 
 TEST(FormRuntimeTest, AnErrorInANestedHandlerStopsTheHandlerThatRaisedIt) {
-  testing::FakeToolkit toolkit;
+  test::FakeToolkit toolkit;
   FormRuntime runtime(toolkit);
   std::vector<std::string> steps;
   auto inner = runtime.handler([&] {

@@ -8,10 +8,10 @@
 namespace otboy {
 namespace {
 
-using testing::CallLog;
-using testing::FakeCodec;
-using testing::FakeDialUp;
-using testing::ScriptedConnection;
+using test::CallLog;
+using test::FakeCodec;
+using test::FakeDialUp;
+using test::ScriptedConnection;
 
 struct HangUpFixture : ::testing::Test {
   CallLog log;

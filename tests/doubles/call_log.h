@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace otboy::testing {
+namespace otboy::test {
 
 // Every call that reached a service double, in order, with its exact arguments.
 struct CallLog {
@@ -18,4 +18,4 @@ struct CallLog {
   }
 };
 
-}  // namespace otboy::testing
+}  // namespace otboy::test

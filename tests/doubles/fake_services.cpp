@@ -5,7 +5,7 @@
 
 #include "runtime/run_time_error.h"
 
-namespace otboy::testing {
+namespace otboy::test {
 
 int32_t FakeMedia::mciExecute(const std::string& localeCommand) {
   if (unbound) throw RunTimeError::cannotBeBound("winmm.dll", "mciExecute");
@@ -120,10 +120,13 @@ class FakeJoiner : public PathJoiner {
   explicit FakeJoiner(CallLog& log) : log_(log) {}
   std::string BuildPath(const std::string& folder, const std::string& name) override {
     log_.add("BuildPath " + folder + " | " + name);
-    std::string base = folder;
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    if (base == "/") return "/" + name;
-    return base + "/" + name;
+    // The real joiner's rule: exactly one "/" between; no folder, the name as it is.
+    if (folder.empty()) return name;
+    size_t folderEnd = folder.size();
+    while (folderEnd > 0 && folder[folderEnd - 1] == '/') --folderEnd;
+    size_t nameStart = 0;
+    while (nameStart < name.size() && name[nameStart] == '/') ++nameStart;
+    return folder.substr(0, folderEnd) + "/" + name.substr(nameStart);
   }
 
  private:
@@ -180,4 +183,4 @@ std::string FakeCodec::byteToCharacter(uint8_t byte) {
   return "?";
 }
 
-}  // namespace otboy::testing
+}  // namespace otboy::test

@@ -12,7 +12,7 @@
 #include "doubles/call_log.h"
 #include "platform/services.h"
 
-namespace otboy::testing {
+namespace otboy::test {
 
 // Each double records its calls with their exact arguments into one shared log,
 // so tests see the order across services. `unbound` makes a function fail as
@@ -158,4 +158,4 @@ struct FakeServices {
 // What FakeCodec makes of a UTF-8 text.
 std::string cp1251(const std::string& utf8);
 
-}  // namespace otboy::testing
+}  // namespace otboy::test

@@ -9,7 +9,7 @@
 #include "doubles/utf8_path.h"
 #include "runtime/run_time_error.h"
 
-namespace otboy::testing {
+namespace otboy::test {
 
 namespace fs = std::filesystem;
 
@@ -21,12 +21,12 @@ std::unique_ptr<toolkit::Window> FakeToolkit::createWindow(const toolkit::Window
 }
 
 toolkit::Twips FakeToolkit::screenWidth() const {
-  const_cast<FakeToolkit*>(this)->geometryLog.push_back("screen width");
+  geometryLog.push_back("screen width");
   return screenW;
 }
 
 toolkit::Twips FakeToolkit::screenHeight() const {
-  const_cast<FakeToolkit*>(this)->geometryLog.push_back("screen height");
+  geometryLog.push_back("screen height");
   return screenH;
 }
 
@@ -229,4 +229,4 @@ FakeDriveList& FakeWindow::driveList(std::string_view name) { return control(dri
 FakeDirList& FakeWindow::dirList(std::string_view name) { return control(dirs_, name); }
 FakeFileList& FakeWindow::fileList(std::string_view name) { return control(files_, name); }
 
-}  // namespace otboy::testing
+}  // namespace otboy::test

@@ -9,7 +9,7 @@
 
 #include "platform/toolkit.h"
 
-namespace otboy::testing {
+namespace otboy::test {
 
 class FakeWindow;
 
@@ -30,7 +30,7 @@ class FakeToolkit : public toolkit::Toolkit {
   std::function<void(const std::string&)> whileShowing;  // runs while a box is shown
   std::optional<int> quitCode;
   // Reads and writes of sizes and positions, in order ("screen width", "set top" ...).
-  std::vector<std::string> geometryLog;
+  mutable std::vector<std::string> geometryLog;
   int windowsCreated = 0;
   // Where new directory and file lists start, and the drive they are on.
   std::string initialFolder = "/";
@@ -187,4 +187,4 @@ class FakeWindow : public toolkit::Window {
 // without regard to letter case.
 bool matchesPattern(const std::string& name, const std::string& pattern);
 
-}  // namespace otboy::testing
+}  // namespace otboy::test

@@ -6,7 +6,7 @@
 #include "doubles/fake_services.h"
 #include "doubles/fake_toolkit.h"
 
-namespace otboy::testing {
+namespace otboy::test {
 
 // The whole program on doubles: its two windows wired as in the real start.
 struct ProgramRig {
@@ -47,4 +47,4 @@ struct ProgramRig {
   }
 };
 
-}  // namespace otboy::testing
+}  // namespace otboy::test

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-namespace otboy::testing {
+namespace otboy::test {
 
 // The program's texts are UTF-8, while std::filesystem reads a plain string in
 // the system's narrow encoding (the ANSI code page on Windows). Paths cross
@@ -18,4 +18,4 @@ inline std::string utf8FromPath(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-}  // namespace otboy::testing
+}  // namespace otboy::test

@@ -45,7 +45,7 @@ class ScriptedBytesDialUp : public otboy::DialUpService {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScriptedBytesDialUp dialUp(data, size);
-  otboy::testing::FakeCodec codec;
+  otboy::test::FakeCodec codec;
   int32_t returnCode = 0;
   try {
     otboy::HangUp(dialUp, codec, "", returnCode);

@@ -5,7 +5,7 @@
 namespace otboy {
 namespace {
 
-using testing::ProgramRig;
+using test::ProgramRig;
 
 TEST(Arming, CaptionShowsTheTextAsTypedAndTheWindowMinimises) {
   for (const std::string text : {"03:45", "", ":", " 3:45 ", "утро"}) {

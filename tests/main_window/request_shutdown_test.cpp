@@ -6,14 +6,14 @@
 namespace otboy {
 namespace {
 
-using testing::ProgramRig;
+using test::ProgramRig;
 
-const std::string& kMoniker = testing::kMonikerCall;
-const std::string& kQuery = testing::kQueryCall;
+const std::string& kMoniker = test::kMonikerCall;
+const std::string& kQuery = test::kQueryCall;
 
 struct ShutdownCase {
   std::string name;
-  std::function<void(testing::FakeServices&)> setUp;
+  std::function<void(test::FakeServices&)> setUp;
   std::vector<std::string> calls;
 };
 

@@ -9,12 +9,12 @@
 namespace otboy {
 namespace {
 
-using testing::cp1251;
-using testing::ProgramRig;
+using test::cp1251;
+using test::ProgramRig;
 
 const std::string kAlarm = "play /home/ира/Музыка/Утро 1.WAV";
-const std::string& kMoniker = testing::kMonikerCall;
-const std::string& kQuery = testing::kQueryCall;
+const std::string& kMoniker = test::kMonikerCall;
+const std::string& kQuery = test::kQueryCall;
 
 void setOptions(ProgramRig& rig, bool hangUp, bool shutdown, bool alarm) {
   if (hangUp) rig.main().checkBox("Check1").userClick();
@@ -94,7 +94,7 @@ TEST_P(OptionCombinations, ChosenActionsRunInTheirFixedOrderThenTheTimerStops) {
   const bool hangUp = GetParam() & 1, shutdown = GetParam() & 2, alarm = GetParam() & 4;
   ProgramRig rig;
   rig.program.alarmSource().assign(kAlarm);
-  rig.fakes.dialUp.connections = {testing::ScriptedConnection::named(7, "Билайн")};
+  rig.fakes.dialUp.connections = {test::ScriptedConnection::named(7, "Билайн")};
   setOptions(rig, hangUp, shutdown, alarm);
   rig.arm("03:45");
 
@@ -211,19 +211,19 @@ std::vector<std::string> trailOf(const std::function<void()>& night) {
 TEST(ScheduledCheckTrail, EachActionOfTheNightLeavesOneLine) {
   struct TrailCase {
     std::string name;
-    std::function<void(testing::FakeServices&)> setUp;
+    std::function<void(test::FakeServices&)> setUp;
     std::vector<std::string> lines;
   };
   const std::vector<TrailCase> cases = {
       {"everything works",
-       [](testing::FakeServices& f) {
-         f.dialUp.connections = {testing::ScriptedConnection::named(7, "Билайн"),
-                                 testing::ScriptedConnection::named(8, "МТС")};
+       [](test::FakeServices& f) {
+         f.dialUp.connections = {test::ScriptedConnection::named(7, "Билайн"),
+                                 test::ScriptedConnection::named(8, "МТС")};
        },
        {"alarm: play \"/home/ира/Музыка/Утро 1.WAV\"", "tone: 1000 Hz for 5000 ms",
         "hang-up: 2 connections down", "status: \"Отключенно\""}},
       {"everything refuses",
-       [](testing::FakeServices& f) {
+       [](test::FakeServices& f) {
          f.media.result = 263;
          f.tone.result = 0;
          f.dialUp.enumResult = 711;
@@ -235,11 +235,11 @@ TEST(ScheduledCheckTrail, EachActionOfTheNightLeavesOneLine) {
         "status: kept \"03:45\", the hang-up failed",
         "shutdown: management route found no system to shut down"}},
       {"nothing can be called",
-       [](testing::FakeServices& f) {
+       [](test::FakeServices& f) {
          f.media.unbound = true;
          f.tone.unbound = true;
-         f.dialUp.connections = {testing::ScriptedConnection::named(7, "Билайн"),
-                                 testing::ScriptedConnection::named(8, "МТС")};
+         f.dialUp.connections = {test::ScriptedConnection::named(7, "Билайн"),
+                                 test::ScriptedConnection::named(8, "МТС")};
          f.dialUp.hangUpResults = {0, 668};
          f.management.monikerFails = true;
        },
@@ -310,7 +310,7 @@ TEST(ScheduledCheckFailures, AFailedHangUpStopsNothingAndIsShownAfterTheShutdown
 struct HangUpAnswer {
   std::string name;
   int32_t enumResult;
-  std::vector<testing::ScriptedConnection> connections;
+  std::vector<test::ScriptedConnection> connections;
   std::deque<int32_t> hangUpResults;
   std::string field;    // what the time field shows afterwards
   std::string message;  // the box shown after the shutdown request; empty: none
@@ -355,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
         HangUpAnswer{"no connection at all", 0, {}, {}, "Отключенно", ""},
         HangUpAnswer{"one connection hung up",
                      0,
-                     {testing::ScriptedConnection::named(7, "Билайн")},
+                     {test::ScriptedConnection::named(7, "Билайн")},
                      {0},
                      "Отключенно",
                      ""},
@@ -368,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Служба удалённого доступа не запущена, соединения не разорваны."},
         HangUpAnswer{"hang-up refused",
                      0,
-                     {testing::ScriptedConnection::named(7, "Билайн")},
+                     {test::ScriptedConnection::named(7, "Билайн")},
                      {668},
                      "03:45",
                      "Ошибка удалённого доступа 668:\nСоединение не удалось разорвать."},

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace otboy::testing {
+namespace otboy::test {
 
 // The management route's calls as the doubles log them.
 inline const std::string kMonikerCall =
@@ -10,4 +10,4 @@ inline const std::string kMonikerCall =
 inline const std::string kQueryCall =
     "ExecQuery SELECT * FROM Win32_OperatingSystem WHERE Primary=true";
 
-}  // namespace otboy::testing
+}  // namespace otboy::test

@@ -5,7 +5,7 @@
 namespace otboy {
 namespace {
 
-class Browsing : public testing::MediaFolder {
+class Browsing : public test::MediaFolder {
  protected:
   void SetUp() override {
     MediaFolder::SetUp();
@@ -14,7 +14,7 @@ class Browsing : public testing::MediaFolder {
   std::vector<std::string> files() const { return media->fileList("File1").names(); }
   bool copiEnabled() const { return media->pushButton("Command4").enabled(); }
 
-  testing::FakeWindow* media = nullptr;
+  test::FakeWindow* media = nullptr;
 };
 
 TEST_F(Browsing, TheWindowOpensWithItsDesignState) {

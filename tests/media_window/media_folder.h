@@ -9,7 +9,7 @@
 #include "doubles/program_rig.h"
 #include "doubles/utf8_path.h"
 
-namespace otboy::testing {
+namespace otboy::test {
 
 // A real folder of media files, made afresh for each test, where the media
 // window's lists start.
@@ -47,4 +47,4 @@ class MediaFolder : public ::testing::Test {
   ProgramRig rig{false};
 };
 
-}  // namespace otboy::testing
+}  // namespace otboy::test

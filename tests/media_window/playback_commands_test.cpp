@@ -6,9 +6,9 @@
 namespace otboy {
 namespace {
 
-using testing::cp1251;
+using test::cp1251;
 
-class PlaybackCommands : public testing::MediaFolder {
+class PlaybackCommands : public test::MediaFolder {
  protected:
   void SetUp() override {
     MediaFolder::SetUp();
@@ -20,7 +20,7 @@ class PlaybackCommands : public testing::MediaFolder {
   bool pauseEnabled() const { return media->pushButton("Command3").enabled(); }
   std::string text1() const { return media->textBox("Text1").text(); }
 
-  testing::FakeWindow* media = nullptr;
+  test::FakeWindow* media = nullptr;
 };
 
 TEST_F(PlaybackCommands, BeforeAnyFileIsClickedTheCommandsNameTheFolderJoinedWithAnEmptyName) {

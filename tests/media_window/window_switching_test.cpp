@@ -5,7 +5,7 @@
 namespace otboy {
 namespace {
 
-class WindowSwitchingTest : public testing::MediaFolder {
+class WindowSwitchingTest : public test::MediaFolder {
  protected:
   // The main window as a user who set it up and armed it leaves it.
   void setUpAndArm() {
@@ -14,7 +14,7 @@ class WindowSwitchingTest : public testing::MediaFolder {
     rig.arm("03:45");
   }
   void expectAsTheUserLeftIt() {
-    testing::FakeWindow& main = rig.main();
+    test::FakeWindow& main = rig.main();
     EXPECT_EQ(main.textBox("Text1").text(), "03:45");
     EXPECT_EQ(main.caption(), "Установленно на 03:45");
     EXPECT_EQ(main.checkBox("Check1").value(), 1);
@@ -22,7 +22,7 @@ class WindowSwitchingTest : public testing::MediaFolder {
     EXPECT_TRUE(main.timer("Timer1").enabled());
   }
   void expectFresh(int16_t check3) {
-    testing::FakeWindow& main = rig.main();
+    test::FakeWindow& main = rig.main();
     EXPECT_EQ(main.caption(), "Exit   Internet>Windows");
     EXPECT_EQ(main.textBox("Text1").text(), ":");
     EXPECT_EQ(main.checkBox("Check1").value(), 0);
@@ -186,7 +186,7 @@ TEST_F(WindowSwitchingTest, TheTypicalUseEndsInTenPlaysOfTheChosenFileThenTheTon
   rig.tick();
 
   std::vector<std::string> expected(
-      10, "mciExecute " + testing::cp1251("play " + folder() + "/Вложенная/x.wav"));
+      10, "mciExecute " + test::cp1251("play " + folder() + "/Вложенная/x.wav"));
   expected.push_back("Beep 1000 5000");
   EXPECT_EQ(rig.fakes.log.calls, expected);
   EXPECT_EQ(rig.main().windowState(), toolkit::WindowState::Normal);

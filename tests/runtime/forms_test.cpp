@@ -44,7 +44,7 @@ class SelfClosingForm : public Form {
 };
 
 struct Rig {
-  testing::FakeToolkit toolkit;
+  test::FakeToolkit toolkit;
   FormRuntime runtime{toolkit};
   std::string seen;
   FormHolder<SelfClosingForm> holder{

@@ -52,7 +52,7 @@ otboy_media_test(otboy_media_no_server_test HEADLESS
 
 otboy_media_test(otboy_media_display_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_display_test.cpp
-  WRAPPER xvfb-run -a -s "-screen 0 640x480x24 -nolisten tcp" ${otboy_sound_server}
+  WRAPPER ${PROJECT_SOURCE_DIR}/tests/support/x_display.sh ${otboy_sound_server}
   ENVIRONMENT WAYLAND_DISPLAY=)
 
 # A display number nobody serves on this machine's X socket folder and a Wayland

@@ -15,8 +15,8 @@
 namespace otboy::qt {
 namespace {
 
-using testing::theToolkit;
-using testing::widget;
+using test::theToolkit;
+using test::widget;
 using toolkit::ControlKind;
 
 int lines(const QFontMetrics& metrics, const QRect& box, const QString& text) {

@@ -20,8 +20,8 @@
 namespace otboy::qt {
 namespace {
 
-using testing::theToolkit;
-using testing::widget;
+using test::theToolkit;
+using test::widget;
 using toolkit::ControlDesign;
 using toolkit::ControlKind;
 

@@ -8,7 +8,7 @@
 
 #include "platform/qt/qt_toolkit.h"
 
-namespace otboy::qt::testing {
+namespace otboy::qt::test {
 
 namespace {
 
@@ -54,4 +54,4 @@ void processEventsFor(std::chrono::milliseconds duration) {
   }
 }
 
-}  // namespace otboy::qt::testing
+}  // namespace otboy::qt::test

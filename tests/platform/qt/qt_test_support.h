@@ -10,7 +10,7 @@
 #include "platform/qt/qt_window.h"
 #include "platform/toolkit.h"
 
-namespace otboy::qt::testing {
+namespace otboy::qt::test {
 
 // The one toolkit (and QApplication) of the test process.
 toolkit::Toolkit& theToolkit();
@@ -29,4 +29,4 @@ W* widget(toolkit::Window& window, const std::string& name) {
   return found;
 }
 
-}  // namespace otboy::qt::testing
+}  // namespace otboy::qt::test

@@ -22,10 +22,10 @@ namespace otboy::qt {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::processEventsFor;
-using testing::theToolkit;
-using testing::waitUntil;
-using testing::widget;
+using test::processEventsFor;
+using test::theToolkit;
+using test::waitUntil;
+using test::widget;
 using toolkit::ControlDesign;
 using toolkit::ControlKind;
 using toolkit::WindowState;

@@ -12,12 +12,12 @@
 
 int main() {
   using namespace otboy;
-  testing::FakeToolkit toolkit;
+  test::FakeToolkit toolkit;
   const auto system = makeSystemServices();
   Services services = system->services();
   Program program(toolkit, services);
   program.start();
-  testing::FakeWindow& main = *toolkit.find(Form1::kCaption);
+  test::FakeWindow& main = *toolkit.find(Form1::kCaption);
   main.checkBox("Check1").userClick();
   main.checkBox("Check2").userClick();
   // Ticking the alarm opens the media window; the main window, hidden, keeps ticking.
