@@ -54,6 +54,12 @@ for group in "${groups[@]}"; do
 done
 bash scripts/install-deps.sh "${lists[@]}"
 
+status=0
+# The sources as .clang-format says and the scripts shellcheck-clean: once, with the normal build.
+if ((!sanitize)); then
+  bash scripts/check-style.sh || status=$?
+fi
+
 cmake -S . -B "$build" -DOTBOY_WERROR=ON "${options[@]}" >/dev/null
 cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -61,7 +67,6 @@ leaks_on="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 # GStreamer and the program on a display keep caches to the end of the process
 # on purpose: leak detection only where everything is ours to free.
 leaks_off="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
-status=0
 ASAN_OPTIONS="$leaks_on" ctest --test-dir "$build" --output-on-failure --timeout 600 \
   -j"$(nproc)" -LE 'e2e|media' "$@" || status=$?
 if [[ " ${groups[*]} " == *" media "* ]]; then

@@ -34,12 +34,12 @@
 #include "app/program.h"
 #include "doubles/fake_services.h"
 #include "doubles/fake_toolkit.h"
-#include "runtime/time_format.h"
 #include "main_window/form1.h"
 #include "platform/linux/gst_media_commands.h"
-#include "platform/linux/sound_tone.h"
 #include "platform/linux/locale_codec.h"
+#include "platform/linux/sound_tone.h"
 #include "platform/linux/system_bus_services.h"
+#include "runtime/time_format.h"
 #include "support/results.h"
 
 extern char** environ;

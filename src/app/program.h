@@ -5,9 +5,9 @@
 #include "main_window/form1.h"
 #include "media_window/formnew.h"
 #include "media_window/window_switching.h"
-#include "runtime/forms.h"
 #include "platform/services.h"
 #include "platform/toolkit.h"
+#include "runtime/forms.h"
 
 namespace otboy {
 

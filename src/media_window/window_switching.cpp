@@ -28,6 +28,8 @@ void WindowSwitching::copiClicked() {
   media_.unload();
 }
 
-void WindowSwitching::mediaWindowUnloaded() { main_.setVisible(true); }
+void WindowSwitching::mediaWindowUnloaded() {
+  main_.setVisible(true);
+}
 
 }  // namespace otboy

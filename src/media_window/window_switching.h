@@ -3,8 +3,8 @@
 #include "app/alarm_source.h"
 #include "main_window/form1.h"
 #include "media_window/formnew.h"
-#include "runtime/forms.h"
 #include "platform/services.h"
+#include "runtime/forms.h"
 
 namespace otboy {
 

@@ -10,7 +10,9 @@ RunTimeError::RunTimeError(int32_t number, std::string message)
 RunTimeError::RunTimeError(ErrorNumber number, std::string message)
     : RunTimeError(static_cast<int32_t>(number), std::move(message)) {}
 
-RunTimeError RunTimeError::overflow() { return {ErrorNumber::Overflow, "Переполнение"}; }
+RunTimeError RunTimeError::overflow() {
+  return {ErrorNumber::Overflow, "Переполнение"};
+}
 
 RunTimeError RunTimeError::subscriptOutOfRange() {
   return {ErrorNumber::SubscriptOutOfRange, "Индекс вне допустимого диапазона"};

@@ -42,9 +42,9 @@ TEST_P(CenterOnScreenTest, EachEdgeIsHalfTheDifferenceRoundedDown) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CenterOnScreenTest,
-    ::testing::Values(CenteringCase{1000, 501, 249},       // 249.5 rounds down
-                      CenteringCase{1000, 500, 250},       // an even difference: exactly half
-                      CenteringCase{1000, 1301, -151},     // -150.5 rounds toward minus infinity
+    ::testing::Values(CenteringCase{1000, 501, 249},    // 249.5 rounds down
+                      CenteringCase{1000, 500, 250},    // an even difference: exactly half
+                      CenteringCase{1000, 1301, -151},  // -150.5 rounds toward minus infinity
                       CenteringCase{1000, 1300, -150},
                       CenteringCase{15360, 7297, 4031},    // 8063 / 2 = 4031.5
                       CenteringCase{200000, 1000, 32767},  // beyond 16 bits: kept at the end

@@ -70,7 +70,8 @@ namespace {
 
 class FakeOperatingSystem : public ManagementObject {
  public:
-  FakeOperatingSystem(CallLog& log, int index, bool fails) : log_(log), index_(index), fails_(fails) {}
+  FakeOperatingSystem(CallLog& log, int index, bool fails)
+      : log_(log), index_(index), fails_(fails) {}
   void Win32Shutdown(int16_t flags) override {
     log_.add("Win32Shutdown " + std::to_string(index_) + " " + std::to_string(flags));
     if (fails_) throw RunTimeError::objectMethodFailed("Win32Shutdown");
@@ -92,7 +93,8 @@ class FakeCollection : public ManagementCollection {
     }
     if (position_ >= setup_.elements) return nullptr;
     const int index = position_++;
-    return std::make_shared<FakeOperatingSystem>(log_, index, setup_.failingShutdowns.count(index) > 0);
+    return std::make_shared<FakeOperatingSystem>(log_, index,
+                                                 setup_.failingShutdowns.count(index) > 0);
   }
 
  private:
@@ -172,7 +174,9 @@ std::string cp1251(const std::string& utf8) {
   return out;
 }
 
-std::string FakeCodec::toLocal8Bit(const std::string& text) { return cp1251(text); }
+std::string FakeCodec::toLocal8Bit(const std::string& text) {
+  return cp1251(text);
+}
 
 std::string FakeCodec::byteToCharacter(uint8_t byte) {
   if (byte < 0x80) return std::string(1, static_cast<char>(byte));

@@ -90,8 +90,8 @@ class FakeManagement : public ManagementMonikers {
   bool monikerFails = false;
   bool queryFails = false;
   int elements = 1;
-  std::set<int> failingShutdowns;           // element indices whose Win32Shutdown fails
-  std::optional<int> enumerationFailsAt;    // fetching this element fails
+  std::set<int> failingShutdowns;         // element indices whose Win32Shutdown fails
+  std::optional<int> enumerationFailsAt;  // fetching this element fails
 
  private:
   CallLog& log_;
@@ -151,7 +151,7 @@ struct FakeServices {
   FakeClock clock;
   FakeCodec codec;
   FakeKeepAwake keepAwake;
-  Services services{media, tone,  dialUp, exitWindows, management,
+  Services services{media,       tone,  dialUp, exitWindows, management,
                     pathJoiners, clock, codec,  keepAwake};
 };
 

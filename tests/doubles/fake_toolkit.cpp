@@ -41,7 +41,9 @@ FakeWindow* FakeToolkit::find(const std::string& designCaption) const {
   return nullptr;
 }
 
-void FakeToolkit::forget(FakeWindow* window) { std::erase(alive_, window); }
+void FakeToolkit::forget(FakeWindow* window) {
+  std::erase(alive_, window);
+}
 
 void FakeCheckBox::setValue(int16_t value) {
   if (value == value_) return;
@@ -54,7 +56,9 @@ void FakeCheckBox::userClick() {
   click.raise();
 }
 
-void FakePushButton::setFocus() { window_.focused = name_; }
+void FakePushButton::setFocus() {
+  window_.focused = name_;
+}
 
 bool FakePushButton::userClick() {
   if (!enabled_) return false;
@@ -190,7 +194,9 @@ FakeWindow::FakeWindow(FakeToolkit& toolkit, toolkit::WindowDesign design)
   }
 }
 
-FakeWindow::~FakeWindow() { toolkit_.forget(this); }
+FakeWindow::~FakeWindow() {
+  toolkit_.forget(this);
+}
 
 toolkit::Twips FakeWindow::width() const {
   toolkit_.geometryLog.push_back("window width");
@@ -221,12 +227,26 @@ T& FakeWindow::control(std::map<std::string, std::unique_ptr<T>, std::less<>>& c
   return *it->second;
 }
 
-FakeCheckBox& FakeWindow::checkBox(std::string_view name) { return control(checkBoxes_, name); }
-FakeTextBox& FakeWindow::textBox(std::string_view name) { return control(textBoxes_, name); }
-FakePushButton& FakeWindow::pushButton(std::string_view name) { return control(buttons_, name); }
-FakeTimer& FakeWindow::timer(std::string_view name) { return control(timers_, name); }
-FakeDriveList& FakeWindow::driveList(std::string_view name) { return control(drives_, name); }
-FakeDirList& FakeWindow::dirList(std::string_view name) { return control(dirs_, name); }
-FakeFileList& FakeWindow::fileList(std::string_view name) { return control(files_, name); }
+FakeCheckBox& FakeWindow::checkBox(std::string_view name) {
+  return control(checkBoxes_, name);
+}
+FakeTextBox& FakeWindow::textBox(std::string_view name) {
+  return control(textBoxes_, name);
+}
+FakePushButton& FakeWindow::pushButton(std::string_view name) {
+  return control(buttons_, name);
+}
+FakeTimer& FakeWindow::timer(std::string_view name) {
+  return control(timers_, name);
+}
+FakeDriveList& FakeWindow::driveList(std::string_view name) {
+  return control(drives_, name);
+}
+FakeDirList& FakeWindow::dirList(std::string_view name) {
+  return control(dirs_, name);
+}
+FakeFileList& FakeWindow::fileList(std::string_view name) {
+  return control(files_, name);
+}
 
 }  // namespace otboy::test

@@ -92,9 +92,9 @@ TEST_F(PlaybackCommands, EveryCommandNamesTheFileSelectedWhenItsButtonIsClicked)
   pick("c.wma");
   click("Command3");
   click("Command2");
-  EXPECT_EQ(sent(), (std::vector<std::string>{"play " + folder() + "/a.mp3",
-                                              "pause " + folder() + "/c.wma",
-                                              "stop " + folder() + "/c.wma"}));
+  EXPECT_EQ(sent(),
+            (std::vector<std::string>{"play " + folder() + "/a.mp3", "pause " + folder() + "/c.wma",
+                                      "stop " + folder() + "/c.wma"}));
 }
 
 TEST_F(PlaybackCommands, TypingIntoText1ChangesNoCommand) {

@@ -24,8 +24,8 @@ class LinuxServices : public SystemServices {
       : tone_(toneWait ? makeSoundServerTone(std::move(toneWait)) : makeSoundServerTone()) {}
 
   Services services() override {
-    return Services{*media_,      *tone_,  *dialUp_, *exitWindows_, *management_,
-                    *paths_,      *clock_, *codec_,  *keepAwake_};
+    return Services{*media_, *tone_,  *dialUp_, *exitWindows_, *management_,
+                    *paths_, *clock_, *codec_,  *keepAwake_};
   }
 
  private:

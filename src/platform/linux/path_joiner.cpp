@@ -2,7 +2,6 @@
 
 #include "platform/linux/path_joiner.h"
 
-
 namespace otboy::linux_backend {
 
 namespace {

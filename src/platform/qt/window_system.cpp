@@ -14,6 +14,8 @@ std::unique_ptr<toolkit::Toolkit> makeToolkit(int& argc, char** argv) {
   return qt::makeQtToolkit(argc, argv);
 }
 
-ServiceWait makeToolkitWait() { return qt::makeLiveWait(); }
+ServiceWait makeToolkitWait() {
+  return qt::makeLiveWait();
+}
 
 }  // namespace otboy

@@ -11,8 +11,8 @@ namespace {
 class Win32SystemServices : public SystemServices {
  public:
   Services services() override {
-    return Services{*media_,      *tone_,  *dialUp_, *exitWindows_, *management_,
-                    *paths_,      *clock_, *codec_,  *keepAwake_};
+    return Services{*media_, *tone_,  *dialUp_, *exitWindows_, *management_,
+                    *paths_, *clock_, *codec_,  *keepAwake_};
   }
 
  private:

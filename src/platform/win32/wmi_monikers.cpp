@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "runtime/run_time_error.h"
 #include "platform/win32/text.h"
+#include "runtime/run_time_error.h"
 
 namespace otboy::win32 {
 

@@ -14,8 +14,8 @@
 
 #include "platform/qt/dir_scan.h"
 #include "platform/qt/drive_list.h"
-#include "runtime/run_time_error.h"
 #include "qt_test_support.h"
+#include "runtime/run_time_error.h"
 
 namespace otboy::qt {
 namespace {

@@ -6,8 +6,8 @@
 #include <ctime>
 #include <string>
 
-#include "runtime/run_time_error.h"
 #include "platform/win32/win32_services.h"
+#include "runtime/run_time_error.h"
 
 // After our declarations: windows.h defines some of the same names as macros.
 #include "platform/win32/binding.h"
