@@ -4,21 +4,22 @@
 #include <limits>
 #include <memory>
 
+#include "platform/checked_int.h"
 #include "platform/run_time_error.h"
 
 namespace otboy {
 
 namespace {
 
-int32_t checkedMultiply(int32_t a, int32_t b) {
+int32_t multiplyOrOverflow(int32_t a, int32_t b) {
   int32_t product = 0;
-  if (__builtin_mul_overflow(a, b, &product)) throw RunTimeError::overflow();
+  if (!checkedMultiply(a, b, product)) throw RunTimeError::overflow();
   return product;
 }
 
-int32_t checkedSubtract(int32_t a, int32_t b) {
+int32_t subtractOrOverflow(int32_t a, int32_t b) {
   int32_t difference = 0;
-  if (__builtin_sub_overflow(a, b, &difference)) throw RunTimeError::overflow();
+  if (!checkedSubtract(a, b, difference)) throw RunTimeError::overflow();
   return difference;
 }
 
@@ -52,7 +53,7 @@ void HangUp(DialUpService& dialUp, LocaleCodec& codec, const std::string& discon
   auto connections = std::make_unique<RASCONN[]>(kConnectionListLength);
   connections[0].dwSize = kRasConnSize;
   int32_t bufferSize =
-      checkedMultiply(static_cast<int32_t>(connections[0].dwSize), kConnectionListLength);
+      multiplyOrOverflow(static_cast<int32_t>(connections[0].dwSize), kConnectionListLength);
   int32_t count = 0;
 
   returnCode = dialUp.RasEnumConnectionsA(connections.get(), &bufferSize, &count);
@@ -60,7 +61,7 @@ void HangUp(DialUpService& dialUp, LocaleCodec& codec, const std::string& discon
 
   // A count beyond what the list holds is the service's mistake: only the
   // records the list holds are examined.
-  const int32_t last = std::min(checkedSubtract(count, 1), kConnectionListLength - 1);
+  const int32_t last = std::min(subtractOrOverflow(count, 1), kConnectionListLength - 1);
   const std::string wanted = trimBlanks(disconnectEntryName);
   for (int32_t i = 0; i <= last; ++i) {
     const RASCONN& record = connections[static_cast<size_t>(i)];

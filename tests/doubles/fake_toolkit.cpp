@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "doubles/utf8_path.h"
 #include "platform/run_time_error.h"
 
 namespace otboy::testing {
@@ -73,22 +74,22 @@ void FakeDriveList::userSelect(const std::string& drive) {
 namespace {
 bool readableFolder(const std::string& path) {
   std::error_code error;
-  if (!fs::is_directory(path, error)) return false;
-  fs::directory_iterator probe(path, error);
+  if (!fs::is_directory(pathFromUtf8(path), error)) return false;
+  fs::directory_iterator probe(pathFromUtf8(path), error);
   return !error;
 }
 }  // namespace
 
 void FakeDirList::setPath(const std::string& path) {
   if (!readableFolder(path)) throw RunTimeError::deviceUnavailable(path);
-  const std::string normal = fs::path(path).lexically_normal().string();
+  const std::string normal = utf8FromPath(pathFromUtf8(path).lexically_normal());
   if (normal == path_) return;
   path_ = normal;
   change.raise();
 }
 
 void FakeDirList::userOpen(const std::string& subFolder) {
-  setPath((fs::path(path_) / subFolder).string());
+  setPath(utf8FromPath(pathFromUtf8(path_) / pathFromUtf8(subFolder)));
 }
 
 bool matchesPattern(const std::string& name, const std::string& pattern) {
@@ -116,12 +117,13 @@ bool matchesPattern(const std::string& name, const std::string& pattern) {
 }
 
 void FakeFileList::setPath(const std::string& path) {
-  path_ = fs::path(path).lexically_normal().string();
+  path_ = utf8FromPath(pathFromUtf8(path).lexically_normal());
   names_.clear();
   selected_.clear();
   std::error_code error;
-  for (fs::directory_iterator it(path_, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
+  for (fs::directory_iterator it(pathFromUtf8(path_), error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = utf8FromPath(it->path().filename());
     if (name.starts_with(".") || !it->is_regular_file(error)) continue;
     if (matchesPattern(name, pattern)) names_.push_back(name);
   }

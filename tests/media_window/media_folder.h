@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "doubles/program_rig.h"
+#include "doubles/utf8_path.h"
 
 namespace otboy::testing {
 
@@ -21,10 +22,10 @@ class MediaFolder : public ::testing::Test {
     std::filesystem::remove_all(root);
     for (const char* name : {"a.mp3", "B.Mid", "c.wma", "Утро 1.WAV", "d.AVI", "e.txt",
                              ".hidden.wav", "notes.WAV.bak"})
-      touch(root / name);
-    touch(root / "Вложенная" / "x.wav");
-    std::filesystem::create_directories(root / "пустая");
-    rig.toolkit.initialFolder = root.string();
+      touch(root / pathFromUtf8(name));
+    touch(root / pathFromUtf8("Вложенная") / "x.wav");
+    std::filesystem::create_directories(root / pathFromUtf8("пустая"));
+    rig.toolkit.initialFolder = utf8FromPath(root);
     rig.toolkit.initialDrive = "/";
     rig.program.start();
   }
@@ -40,7 +41,7 @@ class MediaFolder : public ::testing::Test {
     rig.main().checkBox("Check3").userClick();
     return rig.media();
   }
-  std::string folder() const { return root.string(); }
+  std::string folder() const { return utf8FromPath(root); }
 
   std::filesystem::path root;
   ProgramRig rig{false};

@@ -1,0 +1,148 @@
+// Media command texts over the system's media control interface.
+//
+// A command text is the verb, one blank and the element's path (blanks
+// included; quotes around it are dropped), as the Linux backend reads it.
+// mciExecute itself is not used: on any failure it shows a modal message box
+// and blocks the caller, and it cannot play a path with blanks. Each path gets
+// a device of its own, opened by mciSendStringW at its first play under an
+// alias, so every later command on that path reaches the same playback.
+
+// Our declarations first: windows.h defines some of the same names as macros.
+#include "platform/win32/win32_services.h"
+
+#include <windows.h>
+
+#include <mmsystem.h>
+
+#include <cwctype>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/win32/binding.h"
+#include "platform/win32/text.h"
+
+namespace otboy::win32 {
+
+namespace {
+
+using SendString = MCIERROR WINAPI(LPCWSTR, LPWSTR, UINT, HWND);
+
+enum class Verb { Play, Pause, Stop, Unknown };
+
+struct Command {
+  Verb verb = Verb::Unknown;
+  std::wstring path;
+};
+
+bool sameLetters(const std::wstring& word, const wchar_t* verb) {
+  if (word.size() != std::wcslen(verb)) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (std::towlower(word[i]) != static_cast<wint_t>(verb[i])) return false;
+  }
+  return true;
+}
+
+Command parse(const std::wstring& text) {
+  const size_t blank = text.find(L' ');
+  const std::wstring verb = text.substr(0, blank);
+  std::wstring path = blank == std::wstring::npos ? std::wstring() : text.substr(blank + 1);
+  if (path.size() >= 2 && path.front() == L'"' && path.back() == L'"') {
+    path = path.substr(1, path.size() - 2);
+  }
+  Command command;
+  if (sameLetters(verb, L"play")) {
+    command.verb = Verb::Play;
+  } else if (sameLetters(verb, L"pause")) {
+    command.verb = Verb::Pause;
+  } else if (sameLetters(verb, L"stop")) {
+    command.verb = Verb::Stop;
+  }
+  command.path = std::move(path);
+  return command;
+}
+
+class MciMediaCommands : public MediaCommandService {
+ public:
+  ~MciMediaCommands() override {
+    if (send_.bound()) {
+      for (const auto& [path, alias] : aliases_) send(L"close " + alias);
+    }
+  }
+
+  int32_t mciExecute(const std::string& localeCommand) override {
+    std::lock_guard lock(mutex_);
+    send_.get();
+    // The text is in the ANSI code page, as it went out; the path comes back exactly.
+    const Command command = parse(wideFromAnsi(localeCommand));
+    if (command.verb == Verb::Unknown) return MCIERR_UNRECOGNIZED_COMMAND;
+    if (command.path.empty()) return MCIERR_MISSING_PARAMETER;
+    // A path that cannot be quoted cannot be opened.
+    if (command.path.find(L'"') != std::wstring::npos) return MCIERR_INVALID_FILE;
+
+    const auto found = aliases_.find(command.path);
+    if (found == aliases_.end()) {
+      // A playback comes into being with its first play; only then can it be paused or stopped.
+      if (command.verb != Verb::Play) return MCIERR_INVALID_DEVICE_NAME;
+      const std::wstring alias = L"otboy" + std::to_wstring(++lastAlias_);
+      if (const MCIERROR opened = send(L"open \"" + command.path + L"\" alias " + alias)) {
+        return static_cast<int32_t>(opened);
+      }
+      if (const MCIERROR played = send(L"play " + alias)) {
+        send(L"close " + alias);
+        return static_cast<int32_t>(played);
+      }
+      aliases_.emplace(command.path, alias);
+      return 0;
+    }
+
+    const std::wstring& alias = found->second;
+    switch (command.verb) {
+      case Verb::Play: {
+        const std::wstring state = mode(alias);
+        // Playing already: ten plays in a row are one playback.
+        if (state == L"playing") return 0;
+        // Stopped (by stop, or at its end): from the start; paused: on from there.
+        if (state != L"paused") send(L"seek " + alias + L" to start");
+        return static_cast<int32_t>(send(L"play " + alias));
+      }
+      case Verb::Pause:
+        return static_cast<int32_t>(send(L"pause " + alias));
+      case Verb::Stop: {
+        const MCIERROR stopped = send(L"stop " + alias);
+        const MCIERROR rewound = send(L"seek " + alias + L" to start");
+        return static_cast<int32_t>(stopped != 0 ? stopped : rewound);
+      }
+      case Verb::Unknown:
+        break;
+    }
+    return MCIERR_UNRECOGNIZED_COMMAND;
+  }
+
+ private:
+  MCIERROR send(const std::wstring& command) {
+    return send_(command.c_str(), static_cast<LPWSTR>(nullptr), 0U, static_cast<HWND>(nullptr));
+  }
+
+  std::wstring mode(const std::wstring& alias) {
+    wchar_t answer[64] = {};
+    if (send_((L"status " + alias + L" mode").c_str(), answer, 64U, static_cast<HWND>(nullptr)) !=
+        0) {
+      return {};
+    }
+    return answer;
+  }
+
+  std::mutex mutex_;
+  Bound<SendString> send_{"winmm.dll", "mciSendStringW"};
+  std::map<std::wstring, std::wstring> aliases_;
+  unsigned lastAlias_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<MediaCommandService> makeMciMediaCommands() {
+  return std::make_unique<MciMediaCommands>();
+}
+
+}  // namespace otboy::win32

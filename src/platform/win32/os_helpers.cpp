@@ -1,0 +1,87 @@
+// Path joining, the clock, the ANSI code page and the tone.
+
+// Our declarations first: windows.h defines some of the same names as macros.
+#include "platform/win32/win32_services.h"
+
+#include <windows.h>
+
+#include "platform/win32/binding.h"
+#include "platform/win32/text.h"
+
+namespace otboy::win32 {
+
+namespace {
+
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+class BackslashPathJoiner : public PathJoiner {
+ public:
+  std::string BuildPath(const std::string& folder, const std::string& name) override {
+    // No folder: the name stays relative, as it was given.
+    if (folder.empty()) return name;
+    size_t folderEnd = folder.size();
+    while (folderEnd > 0 && isSeparator(folder[folderEnd - 1])) --folderEnd;
+    size_t nameStart = 0;
+    while (nameStart < name.size() && isSeparator(name[nameStart])) ++nameStart;
+    return folder.substr(0, folderEnd) + "\\" + name.substr(nameStart);
+  }
+};
+
+class BackslashPathJoiners : public PathJoinerFactory {
+ public:
+  std::unique_ptr<PathJoiner> create() override { return std::make_unique<BackslashPathJoiner>(); }
+};
+
+class LocalClock : public Clock {
+ public:
+  TimeOfDay now() override {
+    SYSTEMTIME local{};
+    GetLocalTime(&local);
+    return TimeOfDay{local.wHour, local.wMinute, local.wSecond};
+  }
+};
+
+class AnsiCodec : public LocaleCodec {
+ public:
+  std::string toLocal8Bit(const std::string& text) override {
+    return ansiFromWide(wideFromUtf8(text));
+  }
+
+  std::string byteToCharacter(uint8_t byte) override {
+    // The zero byte is a character of its own, U+0000.
+    if (byte == 0) return std::string(1, '\0');
+    return utf8FromWide(wideFromAnsi(std::string(1, static_cast<char>(byte))));
+  }
+};
+
+class BeepTone : public ToneService {
+ public:
+  int32_t Beep(int32_t frequencyHz, int32_t durationMs) override {
+    return beep_(static_cast<DWORD>(frequencyHz), static_cast<DWORD>(durationMs));
+  }
+
+ private:
+  Bound<BOOL WINAPI(DWORD, DWORD)> beep_{"kernel32.dll", "Beep"};
+};
+
+}  // namespace
+
+std::unique_ptr<PathJoinerFactory> makePathJoiners() {
+  return std::make_unique<BackslashPathJoiners>();
+}
+
+std::unique_ptr<Clock> makeSystemClock() {
+  return std::make_unique<LocalClock>();
+}
+
+std::unique_ptr<LocaleCodec> makeAnsiCodec() {
+  return std::make_unique<AnsiCodec>();
+}
+
+std::unique_ptr<ToneService> makeBeepTone() {
+  return std::make_unique<BeepTone>();
+}
+
+}  // namespace otboy::win32

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace otboy::win32 {
+
+// The program's texts are UTF-8; Win32 takes UTF-16 or the ANSI code page.
+std::wstring wideFromUtf8(const std::string& text);
+std::string utf8FromWide(const std::wstring& text);
+// The ANSI code page (CP_ACP): characters it lacks become its default character.
+std::string ansiFromWide(const std::wstring& text);
+std::wstring wideFromAnsi(const std::string& text);
+
+}  // namespace otboy::win32

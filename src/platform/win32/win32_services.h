@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/clock.h"
+#include "platform/dialup.h"
+#include "platform/locale_codec.h"
+#include "platform/media_commands.h"
+#include "platform/path_joining.h"
+#include "platform/shutdown.h"
+#include "platform/tone.h"
+
+namespace otboy::win32 {
+
+// The system's own services, each bound by name at its first call.
+// mciSendStringW of winmm with the semantics of one command text: the verb, one blank, the path.
+std::unique_ptr<MediaCommandService> makeMciMediaCommands();
+// Beep of kernel32.
+std::unique_ptr<ToneService> makeBeepTone();
+// RasEnumConnectionsA and RasHangUpA of rasapi32, with the program's 412-byte records.
+std::unique_ptr<DialUpService> makeRasDialUp();
+// ExitWindowsEx of user32, after asking for the shutdown privilege.
+std::unique_ptr<ExitWindowsService> makeExitWindows();
+// The "winmgmts:" monikers through COM, methods called by name (IDispatch).
+std::unique_ptr<ManagementMonikers> makeWmiMonikers();
+// BuildPath's rules: exactly one backslash between folder and name.
+std::unique_ptr<PathJoinerFactory> makePathJoiners();
+std::unique_ptr<Clock> makeSystemClock();
+// The ANSI code page (WideCharToMultiByte with CP_ACP).
+std::unique_ptr<LocaleCodec> makeAnsiCodec();
+
+}  // namespace otboy::win32
