@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/win32/keep_awake.h"
+
 namespace otboy::win32 {
 
 // What the windows of one toolkit share.
@@ -30,6 +32,7 @@ class ToolkitShared {
   ATOM formClass_ = 0;
   HWND hiddenOwner_ = nullptr;
   int runningTimers_ = 0;
+  KeepAwake keepAwake_;
 };
 
 // The DPI a new window starts at, and the screen's: the system's.

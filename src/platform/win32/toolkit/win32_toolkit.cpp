@@ -1,8 +1,9 @@
 #include "platform/win32/toolkit/win32_toolkit.h"
 
+#include <windows.h>
+// After windows.h:
 #include <commctrl.h>
 #include <objbase.h>
-#include <windows.h>
 
 #include <optional>
 
@@ -64,7 +65,6 @@ ToolkitShared::ToolkitShared() : instance_(GetModuleHandleW(nullptr)) {
 
 ToolkitShared::~ToolkitShared() {
   if (hiddenOwner_) DestroyWindow(hiddenOwner_);
-  if (runningTimers_ > 0) SetThreadExecutionState(ES_CONTINUOUS);
   UnregisterClassW(kFormClassName, instance_);
 }
 
