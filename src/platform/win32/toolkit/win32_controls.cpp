@@ -21,6 +21,25 @@ std::string windowText(HWND hwnd) {
   return narrow(text);
 }
 
+void Win32Frame::dpiChanged(unsigned dpi) {
+  // Where a group box draws its own caption: a little in from its left
+  // edge, on its top line, as wide as the text.
+  const std::wstring text = widen(windowText(caption_));
+  HDC dc = GetDC(caption_);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd(), WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(caption_, dc);
+  RECT frame{};
+  GetWindowRect(hwnd(), &frame);
+  MapWindowPoints(nullptr, GetParent(hwnd()), reinterpret_cast<POINT*>(&frame), 2);
+  const int inset = MulDiv(6, static_cast<int>(dpi), 96);
+  const int width = std::min<int>(size.cx + 2, frame.right - frame.left - 2 * inset);
+  SetWindowPos(caption_, HWND_TOP, frame.left + inset, frame.top, std::max(width, 0), size.cy,
+               SWP_NOACTIVATE);
+}
+
 std::string Win32TextBox::text() const {
   return windowText(hwnd());
 }

@@ -42,13 +42,20 @@ class Win32Control {
   TwipsRect place_;
 };
 
+// A frame draws its line; its caption is a text of its own over the line,
+// since a group box under visual styles draws its caption in the style's
+// colour whatever colour the program asks for, while a text control keeps it.
 class Win32Frame final : public Win32Control {
  public:
-  Win32Frame(HWND hwnd, const TwipsRect& place, std::optional<toolkit::Rgb> captionColor)
-      : Win32Control(hwnd, place), captionColor_(captionColor) {}
+  Win32Frame(HWND hwnd, HWND caption, const TwipsRect& place,
+             std::optional<toolkit::Rgb> captionColor)
+      : Win32Control(hwnd, place), caption_(caption), captionColor_(captionColor) {}
+  HWND captionWindow() const { return caption_; }
   const std::optional<toolkit::Rgb>& captionColor() const { return captionColor_; }
+  void dpiChanged(unsigned dpi) override;
 
  private:
+  HWND caption_;
   std::optional<toolkit::Rgb> captionColor_;
 };
 

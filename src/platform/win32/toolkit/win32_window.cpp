@@ -1,7 +1,6 @@
 #include "platform/win32/toolkit/win32_window.h"
 
 #include <commctrl.h>
-#include <uxtheme.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -21,6 +20,8 @@ using toolkit::ControlKind;
 using toolkit::Twips;
 
 constexpr int kFirstControlId = 100;
+// A frame's caption, a control of its own, has the frame's number plus this.
+constexpr int kCaptionIdOffset = 1000;
 // How far a drive list drops down, at 96 DPI.
 constexpr int kDropDownPixels = 160;
 // Where a window unloaded inside its own handler keeps its font until it goes.
@@ -147,7 +148,9 @@ void Win32Window::addControl(const ControlDesign& design, int id) {
   std::wstring text = widen(design.caption);
   switch (design.kind) {
     case ControlKind::Frame:
-      style |= BS_GROUPBOX;
+      // Its controls lie over it; it paints none of them over.
+      style |= BS_GROUPBOX | WS_CLIPSIBLINGS;
+      text.clear();
       break;
     case ControlKind::TextBox:
       className = L"EDIT";
@@ -194,12 +197,17 @@ void Win32Window::addControl(const ControlDesign& design, int id) {
 
   std::unique_ptr<Win32Control> control;
   switch (design.kind) {
-    case ControlKind::Frame:
-      // The classic frame, which draws its caption in the colour asked for;
-      // a themed one would ignore the colour.
-      SetWindowTheme(child, L"", L"");
-      control = std::make_unique<Win32Frame>(child, place, design.captionColor);
+    case ControlKind::Frame: {
+      HWND caption =
+          CreateWindowExW(0, L"STATIC", widen(design.caption).c_str(),
+                          WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, hwnd_,
+                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id + kCaptionIdOffset)),
+                          shared_.instance(), nullptr);
+      auto frame = std::make_unique<Win32Frame>(child, caption, place, design.captionColor);
+      byId_[id + kCaptionIdOffset] = frame.get();
+      control = std::move(frame);
       break;
+    }
     case ControlKind::TextBox:
       control = std::make_unique<Win32TextBox>(child, place);
       break;
@@ -273,6 +281,9 @@ void Win32Window::layout(unsigned dpi) {
   for (const auto& [name, control] : controls_) {
     HWND child = control->hwnd();
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (auto* frame = dynamic_cast<Win32Frame*>(control.get())) {
+      SendMessageW(frame->captionWindow(), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
     const TwipsRect& place = control->place();
     int height = toPixels(place.height, tpp);
     if (dynamic_cast<Win32DriveList*>(control.get())) {
@@ -484,7 +495,10 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORBTN: {
       const auto found = byId_.find(GetDlgCtrlID(reinterpret_cast<HWND>(lParam)));
       const auto* frame = found == byId_.end() ? nullptr : dynamic_cast<Win32Frame*>(found->second);
-      if (!frame || !frame->captionColor()) break;
+      if (!frame || !frame->captionColor() ||
+          frame->captionWindow() != reinterpret_cast<HWND>(lParam)) {
+        break;
+      }
       HDC dc = reinterpret_cast<HDC>(wParam);
       const toolkit::Rgb& c = *frame->captionColor();
       SetTextColor(dc, RGB(c.red, c.green, c.blue));
