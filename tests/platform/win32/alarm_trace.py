@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Runs the alarm probe under Wine's trace and checks what reached the system, in order:
+ten media commands for the handed-over path (Cyrillic, in UTF-16), the 1000 Hz tone for
+5000 ms, the dial-up enumeration, the shutdown privilege, ExitWindowsEx(EWX_SHUTDOWN, 0),
+the moniker, the query, the enumeration of its answer and the method looked up on the
+element (Wine has no Win32Shutdown; it answers that the name is unknown).
+
+Usage: alarm_trace.py EMULATOR PROBE_EXE
+"""
+import os
+import re
+import subprocess
+import sys
+
+emulator, probe = sys.argv[1], sys.argv[2]
+
+# Relay only the calls the route makes, or the trace runs to millions of lines.
+relayed = [
+    "winmm.mciSendStringW", "kernel32.Beep", "kernelbase.Beep", "rasapi32.RasEnumConnectionsA",
+    "rasapi32.RasHangUpA", "advapi32.AdjustTokenPrivileges", "kernelbase.AdjustTokenPrivileges",
+    "user32.ExitWindowsEx", "ole32.CoGetObject",
+]
+subprocess.run([emulator, "reg", "add", r"HKCU\Software\Wine\Debug", "/v", "RelayInclude",
+                "/t", "REG_SZ", "/d", ";".join(relayed), "/f"],
+               check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+env = dict(os.environ, WINEDEBUG="+relay,+wbemdisp,+wbemprox")
+run = subprocess.run([emulator, probe], env=env, capture_output=True, text=True,
+                     errors="replace", timeout=90)
+print(run.stdout, end="")
+if run.returncode != 0:
+    sys.stderr.write(run.stderr[-4000:])
+    sys.exit(f"alarm_trace.py: the probe failed ({run.returncode})")
+lines = [line for line in run.stderr.splitlines() if "PE DLL" not in line]
+
+
+def wide(text):
+    """How Wine's trace writes a UTF-16 text: ASCII as it is, the rest as \\xxxx."""
+    return "".join(c if ord(c) < 128 else "\\%04x" % ord(c) for c in text)
+
+
+path = wide("C:\\\\Будильник\\\\Утро 1.wav")
+opened = re.compile(r"Call winmm\.mciSendStringW\(\w+ L\"open \\\"" + re.escape(path) +
+                    r"\\\" alias otboy\d+\"")
+expected = [
+    ("the tone", re.compile(r"Call KERNEL(32|BASE)\.Beep\(000003e8,00001388\)", re.I)),
+    ("the dial-up list", re.compile(r"Call rasapi32\.RasEnumConnectionsA\(")),
+    ("the shutdown privilege", re.compile(r"Call (advapi32|kernelbase)\.AdjustTokenPrivileges\(",
+                                          re.I)),
+    ("ExitWindowsEx(EWX_SHUTDOWN, 0)", re.compile(r"Call user32\.ExitWindowsEx\(00000001,00000000\)")),
+    ("the moniker", re.compile(re.escape(
+        'WinMGMTS_ParseDisplayName') + r".*" + re.escape(
+        'L"winmgmts:{impersonationLevel=impersonate,(Shutdown)}//./root/cimv2"'))),
+    ("the query", re.compile(r"wbem_services_ExecQuery .*" + re.escape(
+        'L"SELECT * FROM Win32_OperatingSystem WHERE Primary=true"'))),
+    ("the enumeration of the answer", re.compile(r"wbemdisp:enumvar_Next")),
+    ("Win32Shutdown looked up on the element", re.compile(r"wbemdisp:object_GetIDsOfNames")),
+]
+
+failures = []
+opens = [i for i, line in enumerate(lines) if opened.search(line)]
+if len(opens) != 10:
+    failures.append(f"{len(opens)} media commands for the handed-over path, not 10")
+at = opens[-1] if opens else 0
+for what, pattern in expected:
+    found = next((i for i in range(at, len(lines)) if pattern.search(lines[i])), None)
+    if found is None:
+        failures.append(f"{what}: not seen after line {at}")
+        continue
+    print(f"seen: {what}: {lines[found][:160]}")
+    at = found + 1
+
+if failures:
+    sys.stderr.write("\n".join(l[:200] for l in lines if "Call " in l or "wbem" in l) + "\n")
+    sys.exit("alarm_trace.py: " + "; ".join(failures))

@@ -1,0 +1,111 @@
+// The small Win32 services: path joining, the ANSI code page, the clock, the
+// tone, keep-awake and the binding of system functions by name.
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+
+#include "platform/run_time_error.h"
+#include "platform/win32/win32_services.h"
+
+// After our declarations: windows.h defines some of the same names as macros.
+#include "platform/win32/binding.h"
+#include "platform/win32/keep_awake.h"
+
+namespace otboy {
+namespace {
+
+TEST(Win32PathJoining, ExactlyOneBackslashBetweenFolderAndName) {
+  struct Case {
+    const char* folder;
+    const char* name;
+    const char* joined;
+  } const cases[] = {
+      {"C:\\Музыка", "Утро 1.WAV", "C:\\Музыка\\Утро 1.WAV"},
+      {"C:\\Музыка\\", "a.mp3", "C:\\Музыка\\a.mp3"},
+      {"C:\\Музыка\\\\", "\\a.mp3", "C:\\Музыка\\a.mp3"},
+      {"C:\\", "a.mp3", "C:\\a.mp3"},
+      {"D:/media/", "a.mp3", "D:/media\\a.mp3"},
+      {"\\\\server\\share", "a.mp3", "\\\\server\\share\\a.mp3"},
+      {"C:\\Музыка", "", "C:\\Музыка\\"},
+      {"", "a.mp3", "a.mp3"},
+  };
+  const auto joiners = win32::makePathJoiners();
+  for (const Case& c : cases) {
+    EXPECT_EQ(joiners->create()->BuildPath(c.folder, c.name), c.joined)
+        << c.folder << " + " << c.name;
+  }
+}
+
+struct Win32AnsiCodePage : ::testing::Test {
+  void SetUp() override {
+    ASSERT_EQ(GetACP(), 1251u) << "run under a Russian locale (LC_ALL=ru_RU.UTF-8), as "
+                                  "cmake/wine-run.sh does";
+  }
+  std::unique_ptr<LocaleCodec> codec = win32::makeAnsiCodec();
+};
+
+TEST_F(Win32AnsiCodePage, TextsGoOutInCodePage1251) {
+  EXPECT_EQ(codec->toLocal8Bit("play C:\\Утро 1.WAV"), "play C:\\\xD3\xF2\xF0\xEE 1.WAV");
+  EXPECT_EQ(codec->toLocal8Bit("Ёё"), "\xA8\xB8");
+  EXPECT_EQ(codec->toLocal8Bit(""), "");
+}
+
+TEST_F(Win32AnsiCodePage, OneByteIsOneCharacterAndZeroIsUPlus0000) {
+  EXPECT_EQ(codec->byteToCharacter(0xC0), "А");
+  EXPECT_EQ(codec->byteToCharacter(0xFF), "я");
+  EXPECT_EQ(codec->byteToCharacter('a'), "a");
+  EXPECT_EQ(codec->byteToCharacter(0), std::string(1, '\0'));
+}
+
+TEST(Win32Clock, ReadsTheLocalTimeOfDay) {
+  const auto clock = win32::makeSystemClock();
+  const std::time_t before = std::time(nullptr);
+  const TimeOfDay now = clock->now();
+  const std::time_t after = std::time(nullptr);
+  // The C runtime's local time, read on both sides, brackets the clock's.
+  std::tm first{};
+  std::tm second{};
+  localtime_s(&first, &before);
+  localtime_s(&second, &after);
+  const int seconds = now.hour * 3600 + now.minute * 60 + now.second;
+  EXPECT_GE(seconds, first.tm_hour * 3600 + first.tm_min * 60 + first.tm_sec);
+  EXPECT_LE(seconds, second.tm_hour * 3600 + second.tm_min * 60 + second.tm_sec);
+}
+
+TEST(Win32Tone, BeepReachesKernel32AndSaysItSounded) {
+  // Wine returns at once without a sound; the call itself is traced by the shutdown-route check.
+  EXPECT_NE(win32::makeBeepTone()->Beep(1000, 50), 0);
+}
+
+TEST(Win32KeepAwake, HoldsTheSystemAwakeUntilReleased) {
+  win32::KeepAwake keepAwake;
+  ASSERT_TRUE(keepAwake.hold());
+  // The state the system keeps for this thread is what hold() asked for.
+  const EXECUTION_STATE held = SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
+  EXPECT_EQ(held, static_cast<EXECUTION_STATE>(ES_CONTINUOUS | ES_SYSTEM_REQUIRED));
+  ASSERT_TRUE(keepAwake.release());
+  EXPECT_EQ(SetThreadExecutionState(ES_CONTINUOUS), static_cast<EXECUTION_STATE>(ES_CONTINUOUS));
+  EXPECT_FALSE(keepAwake.holding());
+}
+
+TEST(Win32Binding, AMissingLibraryOrFunctionIsARunTimeErrorAtTheCall) {
+  win32::Bound<int WINAPI()> noLibrary{"otboy-no-such-library.dll", "Anything"};
+  try {
+    noLibrary();
+    FAIL() << "bound a library that does not exist";
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.number(), 48);
+  }
+  win32::Bound<int WINAPI()> noFunction{"kernel32.dll", "OtboyNoSuchFunction"};
+  try {
+    noFunction();
+    FAIL() << "bound a function that does not exist";
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.number(), 453);
+  }
+}
+
+}  // namespace
+}  // namespace otboy
