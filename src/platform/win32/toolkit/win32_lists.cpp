@@ -196,14 +196,17 @@ void Win32DriveList::notify(WORD code) {
 }
 
 void Win32DriveList::dpiChanged(unsigned dpi) {
-  // The closed list is as high as its design says.
-  RECT box{};
-  GetWindowRect(hwnd(), &box);
-  const LRESULT item = SendMessageW(hwnd(), CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
-  const LRESULT frame = (box.bottom - box.top) - item;
+  // The closed list is as high as its design says: its items' height is what
+  // can be set, so it is set until the whole comes out right.
   const int wanted = toPixels(place().height, twipsPerPixelAt(dpi));
-  if (item > 0 && frame > 0 && wanted > frame) {
-    SendMessageW(hwnd(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), wanted - frame);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    RECT box{};
+    GetWindowRect(hwnd(), &box);
+    const int off = wanted - (box.bottom - box.top);
+    if (off == 0) break;
+    const LRESULT item = SendMessageW(hwnd(), CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+    if (item <= 0 || item + off <= 0) break;
+    SendMessageW(hwnd(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), item + off);
   }
 }
 

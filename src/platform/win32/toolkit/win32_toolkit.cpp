@@ -135,15 +135,19 @@ class Win32Toolkit final : public toolkit::Toolkit {
         break;
       }
       if (got == -1) break;
-      if (pressFocusedButton(msg)) continue;
-      // Tab, the arrows and the access keys as in a dialog.
-      HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-      if (shared_.isForm(root) && IsDialogMessageW(root, &msg)) continue;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
+      dispatch(msg);
     }
     running_ = false;
     return code;
+  }
+
+  void dispatch(MSG& msg) {
+    if (pressFocusedButton(msg)) return;
+    // Tab, the arrows and the access keys as in a dialog.
+    HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    if (shared_.isForm(root) && IsDialogMessageW(root, &msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
   }
 
   void quitEventLoop(int exitCode) override {
@@ -167,6 +171,16 @@ class Win32Toolkit final : public toolkit::Toolkit {
 
 std::unique_ptr<toolkit::Toolkit> makeWin32Toolkit() {
   return std::make_unique<Win32Toolkit>();
+}
+
+bool processPendingMessages(toolkit::Toolkit& toolkit) {
+  auto& win32 = dynamic_cast<Win32Toolkit&>(toolkit);
+  MSG msg{};
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) return false;
+    win32.dispatch(msg);
+  }
+  return true;
 }
 
 }  // namespace otboy::win32

@@ -12,4 +12,8 @@ namespace otboy::win32 {
 // before the toolkit itself.
 std::unique_ptr<toolkit::Toolkit> makeWin32Toolkit();
 
+// Handles the messages waiting for the thread as the event loop does (dialog
+// keys included) and returns; for tests. False when a quit was among them.
+bool processPendingMessages(toolkit::Toolkit& toolkit);
+
 }  // namespace otboy::win32

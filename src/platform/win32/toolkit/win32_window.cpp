@@ -38,15 +38,32 @@ DWORD windowExStyle(BorderStyle border) {
   return border == BorderStyle::FixedDialog ? WS_EX_DLGMODALFRAME : 0;
 }
 
-// The designs were laid out for an 8-point dialog font.
+// The designs were laid out for the 8-point dialog font, whose letters are
+// 5 pixels wide on average at 96 DPI. Where the system gives a wider face
+// (Wine's Tahoma has no Cyrillic, so a fallback is taken), it is taken a
+// little smaller, so every caption still fits its control.
 HFONT makeFont(unsigned dpi) {
   LOGFONTW font{};
-  font.lfHeight = -MulDiv(8, static_cast<int>(dpi), 72);
   font.lfWeight = FW_NORMAL;
   font.lfCharSet = DEFAULT_CHARSET;
   font.lfQuality = DEFAULT_QUALITY;
   wcscpy_s(font.lfFaceName, L"MS Shell Dlg");
-  return CreateFontIndirectW(&font);
+  const int size = MulDiv(8, static_cast<int>(dpi), 72);
+  const int widest = MulDiv(5, static_cast<int>(dpi), 96);
+  HDC screen = GetDC(nullptr);
+  HFONT made = nullptr;
+  for (int height = size; height >= size * 3 / 4; --height) {
+    font.lfHeight = -height;
+    if (made) DeleteObject(made);
+    made = CreateFontIndirectW(&font);
+    HGDIOBJ old = SelectObject(screen, made);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    SelectObject(screen, old);
+    if (metrics.tmAveCharWidth <= widest) break;
+  }
+  ReleaseDC(nullptr, screen);
+  return made;
 }
 
 bool takesFocus(const ControlDesign& design) {

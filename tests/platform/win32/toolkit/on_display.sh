@@ -9,6 +9,7 @@ root="$(cd "$(dirname "$0")/../../../.." && pwd)"
 state="$(mktemp -d)"
 xvfb=""
 cleanup() {
+  [[ -n "${wm:-}" ]] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
   [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
   rm -rf "$state"
 }
@@ -23,6 +24,16 @@ for _ in $(seq 1 100); do
 done
 [[ -s "$state/display" ]] || { echo "on_display.sh: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$state/display")"
+# A window manager, as the user has: Wine waits for one to map a window.
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+
+# A prefix of the toolkit's own: the shutdown tests end every window program of theirs.
+if [[ -z "${OTBOY_WINEPREFIX:-}" ]]; then
+  dir="$(cd "$(dirname "$1")" && pwd)"
+  while [[ "$dir" != "/" && ! -f "$dir/CMakeCache.txt" ]]; do dir="$(dirname "$dir")"; done
+  [[ -f "$dir/CMakeCache.txt" ]] && export OTBOY_WINEPREFIX="$dir/wine-prefix-toolkit"
+fi
 
 set +e
 "$root/cmake/wine-run.sh" "$@"
