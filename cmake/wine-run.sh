@@ -64,7 +64,7 @@ if [[ ! -f "$WINEPREFIX/system.reg" || ! -f "$WINEPREFIX/.otboy-ready" ]]; then
   (
     flock 9
     if [[ ! -f "$WINEPREFIX/.otboy-ready" ]]; then
-      LC_ALL="$locale" WINEDLLOVERRIDES="$base_overrides" DISPLAY= wineboot -i >/dev/null 2>&1
+      LC_ALL="$locale" WINEDLLOVERRIDES="$base_overrides" DISPLAY='' wineboot -i >/dev/null 2>&1
       wineserver -w
       touch "$WINEPREFIX/.otboy-ready"
     fi

@@ -25,7 +25,7 @@ check() {
   local trimmed
   trimmed="$(sox -t raw -r 48000 -e signed -b 16 -c 1 "$out" -n \
     silence 1 0.01 2% reverse silence 1 0.01 2% reverse stat 2>&1)"
-  echo "$stats" | sed 's/^/sink: /'
+  awk '{ print "sink: " $0 }' <<<"$stats"
   local frequency peak length
   frequency="$(echo "$stats" | awk -F: '/Rough +frequency/ {gsub(/ /, "", $2); print $2}')"
   peak="$(echo "$stats" | awk -F: '/Maximum amplitude/ {gsub(/ /, "", $2); print $2}')"
