@@ -86,9 +86,10 @@ class Stack:
         log(f"main window on screen {time.monotonic() - started:.2f} s after the start")
         return main
 
-    def window(self, title, timeout=SLACK):
+    def window(self, title, timeout=SLACK, visible=True):
         return wait_for(f"the window {title!r}",
-                        lambda: (self.alive() and self.display.find(title) or [None])[0], timeout)
+                        lambda: (self.alive() and self.display.find(title, visible) or [None])[0],
+                        timeout)
 
     def alive(self):
         check(self.program is None or self.program.poll() is None,
@@ -119,13 +120,13 @@ class Stack:
 
     def close(self):
         # Keys left down would reach the next case's windows.
-        self.display.xdotool("keyup", "Return", "Tab", "End", "BackSpace", "alt", "shift",
+        self.display.xdotool("keyup", "Return", "Tab", "Home", "End", "BackSpace", "alt", "shift",
                              check_status=False)
         if self.program is not None:
             self.processes.stop(self.program)
         subprocess.run(["env", f"WINEPREFIX={self.prefix}", "wineserver", "-k"],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
-        self.processes.close()
+        self.processes.stop_all()
         shutil.rmtree(self.work, ignore_errors=True)
 
 
@@ -159,14 +160,14 @@ def open_media(s, main, control):
     return media
 
 
-def walk_to_folder_under_c(s, media, folder_is_last=True):
-    """From the home folder up to c:\\ (a double-click on its row), then down into
-    the folder that sorts last there (End, Enter)."""
+def walk_to_folder_under_c(s, media):
+    """From the home folder up to c:\\ and down into the folder that sorts last
+    there, by keys: a click into the list, Home (the drive's row), Enter; End, Enter."""
     d = MEDIA["Dir1"]
-    x = d.left + d.width // 2
-    s.display.click(media, x, d.top + 2 + DIR_ROW // 2, double=True)
-    time.sleep(0.5)
-    s.display.click(media, x, d.top + 2 + DIR_ROW // 2)
+    s.display.click(media, d.left + d.width // 2, d.top + 2 + DIR_ROW // 2)
+    time.sleep(0.3)
+    s.key("Home")
+    s.key("Return")
     time.sleep(0.3)
     s.key("End")
     s.key("Return")
@@ -254,7 +255,7 @@ def case_typical(s):
     type_time(s, main, hh_mm)
     s.shot(main, "before_ok")
     s.click(main, MAIN["Command2"])
-    armed = s.window(f"{ARMED_CAPTION} {hh_mm}")
+    armed = s.window(f"{ARMED_CAPTION} {hh_mm}", visible=False)
     wait_for("the armed window to be minimised", lambda: s.display.state(armed) == "Iconic", SLACK)
     log(f"armed for {hh_mm}")
 
@@ -347,7 +348,7 @@ def case_names(s):
     at, hh_mm = next_minute()
     type_time(s, main, hh_mm)
     s.click(main, MAIN["Command2"])
-    armed = s.window(f"{ARMED_CAPTION} {hh_mm}")
+    armed = s.window(f"{ARMED_CAPTION} {hh_mm}", visible=False)
     wait_for("the window back", lambda: s.alive() and s.display.state(armed) == "Normal",
              at - time.time() + 15 + SLACK, interval=0.2)
     heard(s, at - 1)
