@@ -180,9 +180,10 @@ def choose_first_file(s, media):
     time.sleep(0.3)
 
 
-def heard(s, since, hz=FILE_HZ, timeout=SLACK):
+def heard(s, since, hz=FILE_HZ, timeout=SLACK, running=True):
     def sounding():
-        s.alive()
+        if running:
+            s.alive()
         spans = s.recorder.spans(hz, since=since)
         return spans[0] if spans else None
     return wait_for(f"{hz} Hz at the sink", sounding, timeout)
@@ -264,12 +265,16 @@ def case_typical(s):
              at - time.time() + 15 + SLACK, interval=0.2)
     back = time.time()
     check(back >= at - 1, "the window came back before the minute")
-    s.shot(armed, "alarm")
-    sound, _ = heard(s, at - 1, timeout=SLACK)
+    if s.program.poll() is None:
+        s.shot(armed, "alarm")
+    # Under Wine the shutdown request ends the session, and the program with it,
+    # a moment after the sound started.
+    sound, _ = heard(s, at - 1, timeout=SLACK, running=False)
     log(f"the alarm's sound {sound - at:.2f} s into the minute")
 
     # The hang-ups, after the sound; then the shutdown request and the end.
     wait_for("the program to end", lambda: s.program.poll() is not None, 30)
+    log(f"the program ended {time.time() - sound:.2f} s after the sound started")
     calls = s.ras_calls()
     hung = [(int(t) / 1000, name) for t, what, *name in calls if what == "hangup" for name in name]
     check([n for _, n in hung] == CONNECTIONS, f"hang-ups seen: {calls}")
