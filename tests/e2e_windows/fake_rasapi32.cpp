@@ -2,7 +2,8 @@
 // the connections named in OTBOY_FAKE_RAS_NAMES (UTF-8, "|" between; handed
 // over in the ANSI code page, as the system does) and appends each call to
 // the file OTBOY_FAKE_RAS_LOG, one line each: the Unix time in milliseconds,
-// the call and, for a hang-up, the connection's name in UTF-8.
+// the call and, for a hang-up, the connection's name in UTF-8; the same lines
+// go to standard error.
 #include <windows.h>
 // After windows.h:
 #include <ras.h>
@@ -44,6 +45,11 @@ std::vector<std::wstring> names() {
 }
 
 void log(const std::string& line) {
+  // Also on standard error, among the lines of Wine's trace, in the order things happened.
+  const std::string traced = "fake rasapi32: " + line + "\n";
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), traced.data(), static_cast<DWORD>(traced.size()),
+            &written, nullptr);
   const std::wstring path = environment(L"OTBOY_FAKE_RAS_LOG");
   if (path.empty()) return;
   FILETIME now{};

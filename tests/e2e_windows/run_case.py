@@ -13,6 +13,7 @@ trace of ExitWindowsEx. Screenshots and logs go to DIR/CASE.
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -35,6 +36,15 @@ CONNECTIONS = ["Билайн DSL", "МТС Коннект"]
 # Rows of the folder list at 96 DPI: the item height the toolkit gives its font.
 DIR_ROW = 18
 SLACK = 10  # seconds a slow machine may add to a step
+RELAYED = ["winmm.mciSendStringW", "kernel32.Beep", "kernelbase.Beep", "user32.ExitWindowsEx"]
+# The alarm's calls in Wine's trace, in the order they must come.
+ALARM_ORDER = [
+    ("a media command", re.compile(r"Call winmm\.mciSendStringW\(")),
+    ("the tone", re.compile(r"Call KERNEL(32|BASE)\.Beep\(000003e8,00001388\)", re.I)),
+    ("a hang-up", re.compile(r"^fake rasapi32: hangup ")),
+    ("ExitWindowsEx(EWX_SHUTDOWN, 0)",
+     re.compile(r"Call user32\.ExitWindowsEx\(00000001,00000000\)")),
+]
 
 
 class Stack:
@@ -67,9 +77,9 @@ class Stack:
 
     def make_prefix(self):
         started = time.monotonic()
-        # Only ExitWindowsEx in the relay trace, or it runs to millions of lines.
+        # Only the calls to the outside in the relay trace, or it runs to millions of lines.
         self.wine("reg", "add", "HKCU\\Software\\Wine\\Debug", "/v", "RelayInclude", "/t",
-                  "REG_SZ", "/d", "user32.ExitWindowsEx", "/f")
+                  "REG_SZ", "/d", ";".join(RELAYED), "/f")
         log(f"Wine prefix ready in {time.monotonic() - started:.1f} s")
 
     def drive_c(self, *parts):
@@ -272,17 +282,24 @@ def case_typical(s):
     sound, _ = heard(s, at - 1, timeout=SLACK, running=False)
     log(f"the alarm's sound {sound - at:.2f} s into the minute")
 
-    # The hang-ups, after the sound; then the shutdown request and the end.
+    # Then the hang-ups (after the tone, which Wine's Beep does not sound), the
+    # shutdown request, and the end of the session that Wine sends.
     wait_for("the program to end", lambda: s.program.poll() is not None, 30)
     log(f"the program ended {time.time() - sound:.2f} s after the sound started")
     calls = s.ras_calls()
-    hung = [(int(t) / 1000, name) for t, what, *name in calls if what == "hangup" for name in name]
-    check([n for _, n in hung] == CONNECTIONS, f"hang-ups seen: {calls}")
-    check(all(t >= sound for t, _ in hung), "a hang-up came before the alarm's sound")
-    trace = s.trace()
-    check("Call user32.ExitWindowsEx(00000001,00000000)" in trace,
-          "no ExitWindowsEx(EWX_SHUTDOWN, 0) in Wine's trace")
-    log("hang-ups and the shutdown request seen, the program ended with the session")
+    check([name for _, what, *name in calls if what == "hangup" for name in name] == CONNECTIONS,
+          f"hang-ups seen: {calls}")
+    lines = s.trace().splitlines()
+    armed_at = max(i for i, line in enumerate(lines) if ALARM_ORDER[0][1].search(line))
+    # From the last media command of the alarm on.
+    at = armed_at
+    for what, pattern in ALARM_ORDER[1:]:
+        found = next((i for i in range(at, len(lines)) if pattern.search(lines[i])), None)
+        check(found is not None, f"{what}: not in Wine's trace after the alarm's media commands")
+        log(f"seen: {what}: {lines[found][:120]}")
+        at = found + 1
+    hang_ups = [i for i, line in enumerate(lines) if ALARM_ORDER[2][1].search(line)]
+    check(len(hang_ups) == 2 and hang_ups[0] > armed_at, f"{len(hang_ups)} hang-ups in the trace")
 
 
 def case_picture_button(s):
