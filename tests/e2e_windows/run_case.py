@@ -239,7 +239,7 @@ def case_typical(s):
     """Time typed, options ticked, the media window walked to a folder, PLAY heard,
     COPI, OK: minimised; at the minute the window back, the file's sound, the
     hang-ups after it and the shutdown request, then the end of session."""
-    fixture_folder(s, "Моя музыка", [("Будильник.mp3", FILE_HZ)])
+    fixture_folder(s, "Моя музыка", [("Будильник.wav", FILE_HZ)])
     main = s.start()
     check_main_window(s, main)
     s.shot(main, "main")
@@ -305,7 +305,7 @@ def case_typical(s):
 def case_picture_button(s):
     """The picture button opens the media window and unloads the main window; COPI
     brings a fresh main window with Будильник ticked and the time field reset."""
-    fixture_folder(s, "Моя музыка", [("Будильник.mp3", FILE_HZ)])
+    fixture_folder(s, "Моя музыка", [("Будильник.wav", FILE_HZ)])
     main = s.start()
     type_time(s, main, "07:30")
     s.click(main, MAIN["Command1"])
@@ -355,7 +355,7 @@ def case_unplayable(s):
 def case_names(s):
     """Blanks, Cyrillic and quotes in the folder's and the file's names: the file is
     heard at PLAY and at the alarm."""
-    fixture_folder(s, "Ночь 'тишины' & (звук)", [("Песня №1 'live' .mp3", FILE_HZ)])
+    fixture_folder(s, "Ночь 'тишины' & (звук)", [("Песня №1 'live' .wav", FILE_HZ)])
     main = s.start()
     media = open_media(s, main, "Check3")
     walk_to_folder_under_c(s, media)
