@@ -66,27 +66,45 @@ constexpr uintptr_t kFirstHandle = 0x5000;
 
 }  // namespace
 
+// The first record of Windows 95 and NT 4, 412 bytes, which a 32-bit system
+// still takes; this build's own record otherwise.
+constexpr DWORD kOldRecord = 412;
+
 extern "C" __declspec(dllexport) DWORD WINAPI
     RasEnumConnectionsA(LPRASCONNA connections, LPDWORD bytes, LPDWORD count) {
   if (!connections || !bytes || !count) return ERROR_INVALID_PARAMETER;
-  if (connections->dwSize != sizeof(RASCONNA)) return 632;  // ERROR_INVALID_SIZE
+  const DWORD record = connections->dwSize;
+  const bool old = sizeof(void*) == 4 && record == kOldRecord;
+  if (record != sizeof(RASCONNA) && !old) return 632;  // ERROR_INVALID_SIZE
   const std::vector<std::wstring> served = names();
-  const DWORD needed = static_cast<DWORD>(served.size() * sizeof(RASCONNA));
+  const DWORD needed = static_cast<DWORD>(served.size() * record);
   log("enumerate " + std::to_string(served.size()));
   if (*bytes < needed) {
     *bytes = needed;
     *count = static_cast<DWORD>(served.size());
     return 603;  // ERROR_BUFFER_TOO_SMALL
   }
+  auto* base = reinterpret_cast<char*>(connections);
   for (size_t i = 0; i < served.size(); ++i) {
-    RASCONNA& record = connections[i];
-    std::memset(&record, 0, sizeof record);
-    record.dwSize = sizeof(RASCONNA);
-    record.hrasconn = reinterpret_cast<HRASCONN>(kFirstHandle + i);
+    char* at = base + i * record;
+    std::memset(at, 0, record);
     const std::string ansi = convert(served[i], CP_ACP);
-    std::strncpy(record.szEntryName, ansi.c_str(), RAS_MaxEntryName);
-    std::strncpy(record.szDeviceType, "PPPoE", RAS_MaxDeviceType);
-    std::strncpy(record.szDeviceName, "WAN Miniport (PPPOE)", RAS_MaxDeviceName);
+    const auto handle = reinterpret_cast<HRASCONN>(kFirstHandle + i);
+    if (old) {
+      // dwSize, hrasconn, szEntryName[257], szDeviceType[17], szDeviceName[129]
+      std::memcpy(at, &record, 4);
+      std::memcpy(at + 4, &handle, 4);
+      std::strncpy(at + 8, ansi.c_str(), 256);
+      std::strncpy(at + 265, "PPPoE", 16);
+      std::strncpy(at + 282, "WAN Miniport (PPPOE)", 128);
+      continue;
+    }
+    auto& full = *reinterpret_cast<RASCONNA*>(at);
+    full.dwSize = sizeof(RASCONNA);
+    full.hrasconn = handle;
+    std::strncpy(full.szEntryName, ansi.c_str(), RAS_MaxEntryName);
+    std::strncpy(full.szDeviceType, "PPPoE", RAS_MaxDeviceType);
+    std::strncpy(full.szDeviceName, "WAN Miniport (PPPOE)", RAS_MaxDeviceName);
   }
   *count = static_cast<DWORD>(served.size());
   return 0;
