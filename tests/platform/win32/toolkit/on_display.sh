@@ -29,8 +29,12 @@ export DISPLAY
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
 
-# A prefix of the toolkit's own: the shutdown tests end every window program of theirs.
-if [[ -z "${OTBOY_WINEPREFIX:-}" ]]; then
+# A prefix of the toolkit's own, never one that programs without a display share:
+# Wine's desktop lives on the display of the prefix's first program. (The
+# shutdown tests also end every window program of their prefix.)
+if [[ -n "${OTBOY_WINEPREFIX:-}" ]]; then
+  export OTBOY_WINEPREFIX="$OTBOY_WINEPREFIX-toolkit"
+else
   dir="$(cd "$(dirname "$1")" && pwd)"
   while [[ "$dir" != "/" && ! -f "$dir/CMakeCache.txt" ]]; do dir="$(dirname "$dir")"; done
   [[ -f "$dir/CMakeCache.txt" ]] && export OTBOY_WINEPREFIX="$dir/wine-prefix-toolkit"
