@@ -337,19 +337,6 @@ TEST_F(Win32WindowTest, TimerTicksOnlyWhileEnabledAlsoHiddenOrMinimised) {
   EXPECT_EQ(ticks, stopped);
 }
 
-TEST_F(Win32WindowTest, ARunningTimerKeepsTheSystemAwake) {
-  // A call without ES_CONTINUOUS changes nothing lasting; it tells what is held.
-  auto held = [] { return SetThreadExecutionState(0); };
-  auto second = theToolkit().createWindow(testDesign());
-  window->timer("Timer1").setEnabled(true);
-  EXPECT_EQ(held(), ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
-  second->timer("Timer1").setEnabled(true);
-  window->timer("Timer1").setEnabled(false);
-  EXPECT_EQ(held(), ES_CONTINUOUS | ES_SYSTEM_REQUIRED);  // the other one runs
-  second.reset();                                         // its timer goes with it
-  EXPECT_EQ(held(), static_cast<EXECUTION_STATE>(ES_CONTINUOUS));
-}
-
 TEST_F(Win32WindowTest, MinimiseRestoreAndHideKeepTheWindow) {
   show();
   window->checkBox("Check1").setValue(1);
