@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "runtime/join_path.h"
 #include "runtime/run_time_error.h"
 
 namespace otboy::test {
@@ -122,13 +123,8 @@ class FakeJoiner : public PathJoiner {
   explicit FakeJoiner(CallLog& log) : log_(log) {}
   std::string BuildPath(const std::string& folder, const std::string& name) override {
     log_.add("BuildPath " + folder + " | " + name);
-    // The real joiner's rule: exactly one "/" between; no folder, the name as it is.
-    if (folder.empty()) return name;
-    size_t folderEnd = folder.size();
-    while (folderEnd > 0 && folder[folderEnd - 1] == '/') --folderEnd;
-    size_t nameStart = 0;
-    while (nameStart < name.size() && name[nameStart] == '/') ++nameStart;
-    return folder.substr(0, folderEnd) + "/" + name.substr(nameStart);
+    // The real joiner's rule, with "/".
+    return joinPath(folder, name, '/', [](char c) { return c == '/'; });
   }
 
  private:

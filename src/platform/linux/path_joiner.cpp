@@ -2,6 +2,8 @@
 
 #include "platform/linux/path_joiner.h"
 
+#include "runtime/join_path.h"
+
 namespace otboy::linux_backend {
 
 namespace {
@@ -9,13 +11,7 @@ namespace {
 class SlashPathJoiner : public PathJoiner {
  public:
   std::string BuildPath(const std::string& folder, const std::string& name) override {
-    // No folder: the name stays relative, as it was given.
-    if (folder.empty()) return name;
-    size_t folderEnd = folder.size();
-    while (folderEnd > 0 && folder[folderEnd - 1] == '/') --folderEnd;
-    size_t nameStart = 0;
-    while (nameStart < name.size() && name[nameStart] == '/') ++nameStart;
-    return folder.substr(0, folderEnd) + "/" + name.substr(nameStart);
+    return joinPath(folder, name, '/', [](char c) { return c == '/'; });
   }
 };
 

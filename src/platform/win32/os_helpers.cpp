@@ -7,6 +7,7 @@
 
 #include "platform/win32/binding.h"
 #include "platform/win32/text.h"
+#include "runtime/join_path.h"
 
 namespace otboy::win32 {
 
@@ -19,13 +20,7 @@ bool isSeparator(char c) {
 class BackslashPathJoiner : public PathJoiner {
  public:
   std::string BuildPath(const std::string& folder, const std::string& name) override {
-    // No folder: the name stays relative, as it was given.
-    if (folder.empty()) return name;
-    size_t folderEnd = folder.size();
-    while (folderEnd > 0 && isSeparator(folder[folderEnd - 1])) --folderEnd;
-    size_t nameStart = 0;
-    while (nameStart < name.size() && isSeparator(name[nameStart])) ++nameStart;
-    return folder.substr(0, folderEnd) + "\\" + name.substr(nameStart);
+    return joinPath(folder, name, '\\', isSeparator);
   }
 };
 
