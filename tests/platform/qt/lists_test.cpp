@@ -14,50 +14,18 @@
 
 #include "platform/qt/dir_scan.h"
 #include "platform/qt/drive_list.h"
+#include "platform/toolkit_designs.h"
 #include "qt_test_support.h"
 #include "runtime/run_time_error.h"
 
 namespace otboy::qt {
 namespace {
 
+using ::otboy::test::listsDesign;
 using test::theToolkit;
 using test::widget;
 using toolkit::ControlDesign;
 using toolkit::ControlKind;
-
-toolkit::WindowDesign listsDesign() {
-  toolkit::WindowDesign d;
-  d.caption = "Avi \\ MP3";
-  d.border = toolkit::BorderStyle::FixedDialog;
-  d.taskbarButton = false;
-  d.clientWidth = 4110;
-  d.clientHeight = 2220;
-  d.controls = {
-      {.name = "Drive1",
-       .kind = ControlKind::DriveList,
-       .left = 120,
-       .top = 120,
-       .width = 1815,
-       .height = 315,
-       .tabIndex = 0},
-      {.name = "Dir1",
-       .kind = ControlKind::DirList,
-       .left = 120,
-       .top = 480,
-       .width = 1815,
-       .height = 1215,
-       .tabIndex = 1},
-      {.name = "File1",
-       .kind = ControlKind::FileList,
-       .left = 2040,
-       .top = 120,
-       .width = 1935,
-       .height = 1065,
-       .tabIndex = 2,
-       .pattern = "*.AVI;*.MP3;*.WAV;*.mid;*.wma"},
-  };
-  return d;
-}
 
 void touch(const QString& path) {
   QFile file(path);

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/toolkit_designs.h"
 #include "platform/win32/toolkit/win32_text.h"
 #include "runtime/run_time_error.h"
 #include "win32_test_support.h"
@@ -14,6 +15,7 @@ namespace otboy::win32 {
 namespace {
 
 using namespace std::chrono_literals;
+using ::otboy::test::testDesign;
 using test::control;
 using test::placeOf;
 using test::processEventsFor;
@@ -23,54 +25,6 @@ using test::win32;
 using toolkit::ControlDesign;
 using toolkit::ControlKind;
 using toolkit::WindowState;
-
-toolkit::WindowDesign testDesign() {
-  toolkit::WindowDesign d;
-  d.caption = "Проба";
-  d.clientWidth = 4785;
-  d.clientHeight = 2145;
-  d.clientLeft = 4755;
-  d.clientTop = 4965;
-  ControlDesign frame{.name = "Frame1",
-                      .kind = ControlKind::Frame,
-                      .caption = "Опции",
-                      .left = 120,
-                      .top = 0,
-                      .width = 2655,
-                      .height = 2055};
-  frame.captionColor = toolkit::Rgb{0, 0, 255};
-  ControlDesign check{.name = "Check1",
-                      .kind = ControlKind::CheckBox,
-                      .container = "Frame1",
-                      .caption = "Рассоединение с интернетом",
-                      .left = 120,
-                      .top = 240,
-                      .width = 1695,
-                      .height = 495,
-                      .tabIndex = 2};
-  ControlDesign button{.name = "Command1",
-                       .kind = ControlKind::PushButton,
-                       .caption = "&OK",
-                       .left = 2900,
-                       .top = 240,
-                       .width = 1575,
-                       .height = 855,
-                       .tabIndex = 3};
-  ControlDesign text{.name = "Text1",
-                     .kind = ControlKind::TextBox,
-                     .caption = ":",
-                     .left = 2900,
-                     .top = 1200,
-                     .width = 1575,
-                     .height = 315,
-                     .tabIndex = 1};
-  text.toolTip = "Вводить в формате (03:45)";
-  text.centeredText = true;
-  ControlDesign timer{.name = "Timer1", .kind = ControlKind::Timer, .container = "Frame1"};
-  timer.intervalMs = 20;
-  d.controls = {frame, check, button, text, timer};
-  return d;
-}
 
 class Win32WindowTest : public ::testing::Test {
  protected:
