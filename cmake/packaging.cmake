@@ -34,8 +34,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Debian 12 names. First every library the program links directly (Qt's GUI module brings in
 # GLX and OpenGL, GStreamer brings in GLib), then what it loads at run time: the GStreamer
-# plugin sets decode WAV and AVI (good), MIDI (bad, with the soundfont), WMA (ugly + libav)
-# and MP3 (libav); the PulseAudio sink carries the sound; DejaVu gives the Cyrillic glyphs.
+# plugin sets decode WAV, AVI and MP3 (good, mpg123), MIDI (bad, with the soundfont) and WMA
+# (ugly + libav); the PulseAudio sink carries the sound; DejaVu gives the Cyrillic glyphs.
 set(_otboy_depends
     "libc6 (>= 2.36)"
     "libstdc++6 (>= 12)"

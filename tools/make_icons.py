@@ -4,7 +4,9 @@
     tools/make_icons.py [OUTPUT_DIR]      (default: the repository's assets/ folder)
 
 Writes OUTPUT_DIR/otboy.ico (16, 32 and 48 px, 256 colours), OUTPUT_DIR/music.ico (32, 16 and 48 px,
-16 colours) and OUTPUT_DIR/icons/hicolor/NxN/apps/otboy.png. Standard library only, and the output
+16 colours), the same pictures as PNG (OUTPUT_DIR/icons/hicolor/NxN/apps/otboy.png, which the desktop
+and the program's own windows show, and OUTPUT_DIR/music-N.png); the .ico files serve the Windows
+build. Standard library only, and the output
 is byte-for-byte the same on every run, so the committed files can be checked against it.
 """
 
@@ -451,7 +453,11 @@ def main():
     for s in (16, 32, 48):
         write(os.path.join(out, "icons", "hicolor", "%dx%d" % (s, s), "apps", "otboy.png"),
               png_file(quantised(globes[s], 8)))
-    write(os.path.join(out, "music.ico"), ico_file([(draw_music(s), 4) for s in (32, 16, 48)]))
+    staves = {s: draw_music(s) for s in (32, 16, 48)}
+    write(os.path.join(out, "music.ico"), ico_file([(staves[s], 4) for s in (32, 16, 48)]))
+    # The same pictures as PNG, which Qt reads without an image plugin.
+    for s in (16, 32, 48):
+        write(os.path.join(out, "music-%d.png" % s), png_file(quantised(staves[s], 4)))
 
 
 if __name__ == "__main__":

@@ -81,6 +81,50 @@ INSTANTIATE_TEST_SUITE_P(Assets, IconFileTest,
                            return std::string(param_info.param.name).substr(0, 5);
                          });
 
+// The program's windows show the PNGs (Qt reads them without an image plugin); they must be the
+// .ico files' pictures pixel for pixel, so both builds show the same.
+struct PngOfIco {
+  const char* ico;
+  const char* pngPattern;  // %1 is the size
+};
+
+void PrintTo(const PngOfIco& pair, std::ostream* out) {
+  *out << pair.ico;
+}
+
+class PngOfIcoTest : public ::testing::TestWithParam<PngOfIco> {};
+
+TEST_P(PngOfIcoTest, ShowsTheIcoPicturesPixelForPixel) {
+  const PngOfIco& pair = GetParam();
+  const std::vector<QImage> icoImages = ReadAll(pair.ico);
+  ASSERT_FALSE(icoImages.empty()) << pair.ico;
+  for (const QImage& ico : icoImages) {
+    const int n = ico.width();
+    const QString name = QString::fromUtf8(pair.pngPattern).arg(n);
+    QImageReader reader(AssetPath(name.toUtf8().constData()));
+    EXPECT_EQ(reader.format(), "png") << name.toStdString();
+    const QImage png = reader.read().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(png.size(), ico.size()) << name.toStdString();
+    int differing = 0;
+    for (int y = 0; y < n; ++y) {
+      for (int x = 0; x < n; ++x) {
+        const QRgb a = ico.pixel(x, y), b = png.pixel(x, y);
+        // Colour matters only where the pixel is seen.
+        differing += qAlpha(a) != qAlpha(b) || (qAlpha(a) != 0 && a != b);
+      }
+    }
+    EXPECT_EQ(differing, 0) << name.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Assets, PngOfIcoTest,
+                         ::testing::Values(PngOfIco{"otboy.ico",
+                                                    "icons/hicolor/%1x%1/apps/otboy.png"},
+                                           PngOfIco{"music.ico", "music-%1.png"}),
+                         [](const ::testing::TestParamInfo<PngOfIco>& param_info) {
+                           return std::string(param_info.param.ico).substr(0, 5);
+                         });
+
 // The globe: blue sea and green land inside it, and a grey plug over its lower right quarter.
 TEST(ProgramIcon, ShowsBlueAndGreenGlobeWithGreyPlugAtLowerRight) {
   for (const QImage& image : ReadAll("otboy.ico")) {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include <gst/audio/audio.h>
+
 #include "platform/linux/gst_runtime.h"
 
 namespace otboy::linux_backend {
@@ -48,11 +50,56 @@ bool mayCarryPictures(const std::string& fileName) {
          extension != "wma";
 }
 
+// Samples in one MPEG audio frame, from the parser's caps; 0 when they do not say.
+int samplesPerMpegFrame(GstPad* pad) {
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  if (caps == nullptr) return 0;
+  const GstStructure* structure = gst_caps_get_structure(caps, 0);
+  int layer = 0;
+  int version = 0;
+  const bool known = gst_structure_get_int(structure, "layer", &layer) &&
+                     gst_structure_get_int(structure, "mpegaudioversion", &version);
+  gst_caps_unref(caps);
+  if (!known) return 0;
+  if (layer == 1) return 384;
+  if (layer == 2 || version == 1) return 1152;
+  return 576;  // layer III of MPEG-2 and 2.5
+}
+
+// The parser marks the encoder's delay at the start of a LAME file as samples to
+// clip. When the delay covers a whole frame (any LAME file at 24 kHz or less),
+// mpg123audiodec asks for an empty output buffer and GStreamer prints a CRITICAL;
+// told that the frame is clipped from its end instead, it drops the frame quietly.
+// The same samples are left out either way.
+GstPadProbeReturn onMpegFrame(GstPad* pad, GstPadProbeInfo* info, gpointer) {
+  GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+  GstAudioClippingMeta* meta = gst_buffer_get_audio_clipping_meta(buffer);
+  if (meta == nullptr || meta->format != GST_FORMAT_DEFAULT || meta->start == 0) {
+    return GST_PAD_PROBE_OK;
+  }
+  const int samples = samplesPerMpegFrame(pad);
+  if (samples == 0 || meta->start + meta->end < static_cast<guint64>(samples)) {
+    return GST_PAD_PROBE_OK;
+  }
+  buffer = gst_buffer_make_writable(buffer);
+  GST_PAD_PROBE_INFO_DATA(info) = buffer;
+  meta = gst_buffer_get_audio_clipping_meta(buffer);
+  meta->end = meta->start + meta->end;
+  meta->start = 0;
+  return GST_PAD_PROBE_OK;
+}
+
 void onElementSetup(GstElement*, GstElement* element, gpointer) {
   GstElementFactory* factory = gst_element_get_factory(element);
   if (factory == nullptr) return;
-  if (std::strcmp(GST_OBJECT_NAME(factory), "fluiddec") == 0) {
+  const char* name = GST_OBJECT_NAME(factory);
+  if (std::strcmp(name, "fluiddec") == 0) {
     g_object_set(element, "synth-gain", kMidiGain, nullptr);
+  } else if (std::strcmp(name, "mpg123audiodec") == 0) {
+    if (GstPad* pad = gst_element_get_static_pad(element, "sink")) {
+      gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &onMpegFrame, nullptr, nullptr);
+      gst_object_unref(pad);
+    }
   }
 }
 
@@ -85,8 +132,8 @@ std::unique_ptr<GstPlayback> GstPlayback::open(const std::string& fileName, Fini
   // playbin takes the floating reference of the sink.
   g_object_set(playbin, "uri", uri, "audio-sink", sink, nullptr);
   g_free(uri);
+  g_signal_connect(playbin, "element-setup", G_CALLBACK(onElementSetup), nullptr);
   if (isMidi(fileName)) {
-    g_signal_connect(playbin, "element-setup", G_CALLBACK(onElementSetup), nullptr);
     // Without the compressor (gst-plugins-good) the gain alone still serves.
     if (GstElement* compressor = gst_element_factory_make("audiodynamic", nullptr)) {
       gst_util_set_object_arg(G_OBJECT(compressor), "characteristics", "hard-knee");

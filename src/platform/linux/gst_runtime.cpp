@@ -39,6 +39,16 @@ std::string findVideoSinkFactory() {
   return {};
 }
 
+// Debian ranks every MP3 decoder marginal, and playbin then takes libav's, whose first
+// use loads libav's hundred and more libraries on the streaming thread: about 100 ms
+// before an MP3 alarm's first sound. mpg123 is one small library.
+void preferQuickMp3Decoder() {
+  GstPluginFeature* feature = gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec");
+  if (feature == nullptr) return;
+  gst_plugin_feature_set_rank(feature, GST_RANK_PRIMARY + 1);
+  gst_object_unref(feature);
+}
+
 }  // namespace
 
 bool startGstreamer() {
@@ -48,6 +58,7 @@ bool startGstreamer() {
     GError* error = nullptr;
     started = gst_init_check(nullptr, nullptr, &error) != FALSE;
     if (error != nullptr) g_error_free(error);
+    if (started) preferQuickMp3Decoder();
   });
   return started;
 }

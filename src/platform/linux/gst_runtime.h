@@ -2,6 +2,8 @@
 
 #include <gst/gst.h>
 
+#include "platform/linux/gst_x_errors.h"
+
 namespace otboy::linux_backend {
 
 // Starts GStreamer once for the whole program; later calls only report the outcome.
@@ -13,10 +15,6 @@ bool startGstreamer();
 // automatic sink would fall back to a fake one and "play" into nothing. Null when
 // the plugin is missing.
 GstElement* makeSoundServerSink(const char* name);
-
-// From now on, a display connection that a video sink opens and loses ends
-// nothing but its picture (Xlib's default ends the process).
-void containVideoDisplayErrors();
 
 // A sink that shows pictures in a window of its own on the user's display
 // (Wayland or X11), or null when there is no display it can open.

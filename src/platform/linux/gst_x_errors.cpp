@@ -11,7 +11,7 @@
 #include <mutex>
 #include <set>
 
-#include "platform/linux/gst_runtime.h"
+#include "platform/linux/gst_x_errors.h"
 #include "runtime/trail.h"
 
 extern "C" {

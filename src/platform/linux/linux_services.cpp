@@ -1,13 +1,12 @@
 // The Linux backend's factory: GStreamer for media commands, the sound server
-// for the tone, NetworkManager for dial-up, logind and systemd for shutdown and
-// keeping awake.
+// for the tone (both in the media module, opened when first wanted), NetworkManager for dial-up,
+// logind and systemd for shutdown and keeping awake.
 
 #include <utility>
 
-#include "platform/linux/gst_media_commands.h"
 #include "platform/linux/locale_codec.h"
+#include "platform/linux/media_module.h"
 #include "platform/linux/path_joiner.h"
-#include "platform/linux/sound_tone.h"
 #include "platform/linux/system_bus_services.h"
 #include "platform/linux/system_clock.h"
 #include "platform/system_services.h"
@@ -20,8 +19,7 @@ using namespace linux_backend;
 
 class LinuxServices : public SystemServices {
  public:
-  explicit LinuxServices(ServiceWait toneWait)
-      : tone_(toneWait ? makeSoundServerTone(std::move(toneWait)) : makeSoundServerTone()) {}
+  explicit LinuxServices(ServiceWait toneWait) : tone_(makeModuleTone(std::move(toneWait))) {}
 
   Services services() override {
     return Services{*media_, *tone_,  *dialUp_, *exitWindows_, *management_,
@@ -29,7 +27,7 @@ class LinuxServices : public SystemServices {
   }
 
  private:
-  std::unique_ptr<MediaCommandService> media_ = makeGstMediaCommands();
+  std::unique_ptr<MediaCommandService> media_ = makeModuleMediaCommands();
   std::unique_ptr<ToneService> tone_;
   std::unique_ptr<DialUpService> dialUp_ = makeNetworkManagerDialUp();
   std::unique_ptr<ExitWindowsService> exitWindows_ = makeLogindExitWindows();

@@ -61,3 +61,7 @@ otboy_media_test(otboy_media_dead_display_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_dead_display_test.cpp
   WRAPPER ${otboy_sound_server}
   ENVIRONMENT DISPLAY=:65534 WAYLAND_DISPLAY=/nonexistent/otboy/wayland-0)
+
+otboy_media_test(otboy_media_mp3_test HEADLESS
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_mp3_test.cpp
+  WRAPPER ${otboy_sound_server})

@@ -54,9 +54,10 @@ std::filesystem::path MediaFixtures::wav(const std::string& name, double seconds
   return madeBy(sine(seconds) + " > " + quoted(path), path);
 }
 
-std::filesystem::path MediaFixtures::mp3(const std::string& name, double seconds) {
+std::filesystem::path MediaFixtures::mp3(const std::string& name, double seconds,
+                                         const std::string& lameOptions) {
   const auto path = folder_ / name;
-  return madeBy(sine(seconds) + " | lame --quiet -b 64 - " + quoted(path), path);
+  return madeBy(sine(seconds) + " | lame --quiet " + lameOptions + " - " + quoted(path), path);
 }
 
 std::filesystem::path MediaFixtures::avi(const std::string& name) {

@@ -18,8 +18,9 @@ class MediaFixtures {
 
   // A 440 Hz sine at half scale, 44.1 kHz stereo.
   std::filesystem::path wav(const std::string& name, double seconds);
-  // The same as MP3 (64 kbit/s).
-  std::filesystem::path mp3(const std::string& name, double seconds);
+  // The same as MP3, made by LAME with these options (64 kbit/s by default).
+  std::filesystem::path mp3(const std::string& name, double seconds,
+                            const std::string& lameOptions = "-b 64");
   // One second of moving pictures (160x120, JPEG) with a 440 Hz sine.
   std::filesystem::path avi(const std::string& name);
   // About one second of a test sine as WMA.

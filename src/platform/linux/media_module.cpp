@@ -1,0 +1,117 @@
+#include "platform/linux/media_module.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "platform/linux/gst_x_errors.h"
+#include "runtime/trail.h"
+
+namespace otboy::linux_backend {
+
+namespace {
+
+// This program's own folder.
+std::string programFolder() {
+  char path[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return {};
+  std::string program(path, static_cast<size_t>(length));
+  return program.substr(0, program.rfind('/') + 1);
+}
+
+struct Loaded {
+  const MediaModule* module = nullptr;
+  std::string error;
+};
+
+// Beside the program in a build, under the library folder once installed.
+const Loaded& loaded() {
+  static Loaded result;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const std::string folder = programFolder();
+    std::string errors;
+    for (const std::string& path :
+         {folder + "otboy-media.so", folder + OTBOY_MEDIA_MODULE_FROM_PROGRAM "/otboy-media.so"}) {
+      // RTLD_LOCAL: GStreamer's plugins find their libraries as loaded by the module.
+      void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (handle == nullptr) {
+        const char* why = ::dlerror();
+        if (!errors.empty()) errors += "; ";
+        errors += why != nullptr ? why : path;
+        continue;
+      }
+      auto entry = reinterpret_cast<MediaModuleEntry>(::dlsym(handle, kMediaModuleEntry));
+      static const MediaHost host{&containVideoDisplayErrors};
+      result.module = entry != nullptr ? entry(&host) : nullptr;
+      if (result.module == nullptr) errors = path + ": no " + kMediaModuleEntry;
+      break;
+    }
+    if (result.module == nullptr) result.error = errors;
+  });
+  return result;
+}
+
+// Once for each service: every later call would say the same.
+void trailUnloaded(const char* what, std::once_flag& once) {
+  std::call_once(once,
+                 [what] { writeTrail(what, "the media module does not load: " + loaded().error); });
+}
+
+class ModuleMediaCommands : public MediaCommandService {
+ public:
+  int32_t mciExecute(const std::string& localeCommand) override {
+    std::call_once(made_, [this] {
+      if (const MediaModule* module = loaded().module) real_ = module->makeMediaCommands();
+    });
+    if (real_ == nullptr) {
+      trailUnloaded("media", told_);
+      return 1;
+    }
+    return real_->mciExecute(localeCommand);
+  }
+
+ private:
+  std::once_flag made_;
+  std::once_flag told_;
+  std::unique_ptr<MediaCommandService> real_;
+};
+
+class ModuleTone : public ToneService {
+ public:
+  explicit ModuleTone(ToneWait wait) : wait_(std::move(wait)) {}
+
+  int32_t Beep(int32_t frequencyHz, int32_t durationMs) override {
+    std::call_once(made_, [this] {
+      if (const MediaModule* module = loaded().module) real_ = module->makeTone(std::move(wait_));
+    });
+    if (real_ == nullptr) {
+      trailUnloaded("tone", told_);
+      return 0;
+    }
+    return real_->Beep(frequencyHz, durationMs);
+  }
+
+ private:
+  ToneWait wait_;
+  std::once_flag made_;
+  std::once_flag told_;
+  std::unique_ptr<ToneService> real_;
+};
+
+}  // namespace
+
+std::unique_ptr<MediaCommandService> makeModuleMediaCommands() {
+  return std::make_unique<ModuleMediaCommands>();
+}
+
+std::unique_ptr<ToneService> makeModuleTone(ToneWait wait) {
+  return std::make_unique<ModuleTone>(std::move(wait));
+}
+
+}  // namespace otboy::linux_backend

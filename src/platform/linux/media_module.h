@@ -1,0 +1,36 @@
+#pragma once
+
+// The media commands and the tone live in a module of their own (otboy-media.so,
+// beside the program), opened at the first media command or tone: GStreamer and
+// the libraries under it are then neither mapped nor relocated while the program
+// only waits for its time.
+
+#include <memory>
+
+#include "platform/linux/sound_tone.h"
+#include "platform/media_commands.h"
+#include "platform/tone.h"
+
+namespace otboy::linux_backend {
+
+// What the program hands the module.
+struct MediaHost {
+  void (*containVideoDisplayErrors)();
+};
+
+// What the module hands back: its factories.
+struct MediaModule {
+  std::unique_ptr<MediaCommandService> (*makeMediaCommands)();
+  std::unique_ptr<ToneService> (*makeTone)(ToneWait wait);
+};
+
+// The module's one exported function, looked up by this name.
+using MediaModuleEntry = const MediaModule* (*)(const MediaHost* host);
+inline constexpr const char* kMediaModuleEntry = "otboy_media_module";
+
+// Services that open the module at their first call. When it cannot be opened,
+// every call fails as a failed command or tone does, with a line in the trail.
+std::unique_ptr<MediaCommandService> makeModuleMediaCommands();
+std::unique_ptr<ToneService> makeModuleTone(ToneWait wait);
+
+}  // namespace otboy::linux_backend
