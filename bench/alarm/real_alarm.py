@@ -130,6 +130,11 @@ class SoundServer:
         server_env = dict(os.environ, HOME=os.path.join(folder, "home"),
                           XDG_RUNTIME_DIR=os.path.join(folder, "runtime"),
                           XDG_CONFIG_HOME=os.path.join(folder, "home", ".config"), **self.env)
+        # On a shared session bus only the first server would start (each takes the
+        # bus's one name for a sound server), and with none but a display, libdbus
+        # would launch a bus of its own: an address where nobody listens.
+        server_env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(folder, "no-bus")
+        server_env.pop("DISPLAY", None)
         self.process = processes.start(
             "pulseaudio",
             ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "-F",
