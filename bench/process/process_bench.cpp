@@ -385,6 +385,7 @@ struct ThreadCounters {
   std::string name;
   double cpuNs = 0;  // on-CPU time from schedstat
   long voluntary = 0, involuntary = 0;
+  bool asleep = false;  // sleeping when sampled: it must be woken to run again
 };
 
 struct ProcessCounters {
@@ -419,11 +420,21 @@ ProcessCounters counters(pid_t pid) {
       const std::string base = taskDir + "/" + entry->d_name;
       ThreadCounters t;
       const std::string status = readFile(base + "/status");
+      const std::string stat = readFile(base + "/stat");
+      // Gone while being read: left out, so that it keeps what it was last seen with.
+      if (status.empty() || stat.empty()) continue;
       t.voluntary = static_cast<long>(field(status, "voluntary_ctxt_switches"));
       t.involuntary = static_cast<long>(field(status, "nonvoluntary_ctxt_switches"));
       t.name = readFile(base + "/comm");
       if (!t.name.empty() && t.name.back() == '\n') t.name.pop_back();
-      t.cpuNs = std::strtod(readFile(base + "/schedstat").c_str(), nullptr);
+      const std::string schedstat = readFile(base + "/schedstat");
+      if (schedstat.empty()) continue;
+      t.cpuNs = std::strtod(schedstat.c_str(), nullptr);
+      const size_t close = stat.rfind(')');
+      if (close != std::string::npos && close + 2 < stat.size()) {
+        const char state = stat[close + 2];
+        t.asleep = state == 'S' || state == 'D';
+      }
       c.threads[std::strtol(entry->d_name, nullptr, 10)] = t;
     }
     closedir(dir);
@@ -484,17 +495,20 @@ Activity activity(const ProcessCounters& before, const Seen& seen, double second
     const auto was = before.threads.find(tid);
     const ThreadCounters zero;
     const ThreadCounters& b = was == before.threads.end() ? zero : was->second;
-    const double woke = static_cast<double>(t.voluntary - b.voluntary) * perMinute;
+    const bool isNew = was == before.threads.end();
+    const bool ended = seen.ended.count(tid) > 0;
+    // A switch is counted when a thread goes to sleep; one last seen asleep
+    // that then ended was woken to end, and that wake-up is counted too.
+    const long lastWake = ended && t.asleep ? 1 : 0;
+    const double woke = static_cast<double>(t.voluntary - b.voluntary + lastWake) * perMinute;
     const double preempted = static_cast<double>(t.involuntary - b.involuntary) * perMinute;
     a.wakeupsPerMinute += woke;
     a.preemptedPerMinute += preempted;
     threadCpuNs += t.cpuNs - b.cpuNs;
-    const bool isNew = was == before.threads.end();
-    const bool ended = seen.ended.count(tid) > 0;
     threads << "    " << t.name << (isNew ? " (new)" : "")
-            << (ended ? " (ended inside the window, counted as last seen)" : "") << ": " << woke
-            << " wake-ups, " << preempted << " preempted, " << (t.cpuNs - b.cpuNs) / 1e6 * perMinute
-            << " ms CPU a minute\n";
+            << (ended ? " (ended inside the window: as last seen, and woken to end)" : "") << ": "
+            << woke << " wake-ups, " << preempted << " preempted, "
+            << (t.cpuNs - b.cpuNs) / 1e6 * perMinute << " ms CPU a minute\n";
   }
   for (const auto& [tid, t] : before.threads) {
     if (!seen.all.count(tid)) threads << "    " << t.name << ": ended before the first sample\n";
