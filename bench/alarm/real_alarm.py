@@ -20,6 +20,11 @@ the same file in a fresh process (otboy_bench_playbin), timed from its spawn.
 The alarm sends its play command ten times: the sink must show one playback,
 of the file's length, without a gap and without a second start.
 
+With --profile DIR each armed program is also watched through its tick by
+`strace -f -tt` (files opened, libraries mapped, sockets connected), written to
+DIR/<format>-<run>.strace: where the time between the tick and the sound goes.
+strace slows what it watches, so the figures of such a run are not the bench's.
+
 With --cold the first round runs every program and floor against an empty
 GStreamer registry; its figures are shown apart. Every later run uses the
 registry in XDG_CACHE_HOME, warmed before the first timed run.
@@ -278,6 +283,16 @@ def playback(capture, since, present_at=0.05, hz=FILE_HZ):
     return {"onset": at(onset), "spans": joined, "gaps": gaps}
 
 
+def memory(pid):
+    """PSS and RSS in MiB, or None when the process is gone."""
+    try:
+        with open(f"/proc/{pid}/smaps_rollup", encoding="ascii") as rollup:
+            fields = dict(line.split(":", 1) for line in rollup if ":" in line)
+        return {name: int(fields[name].split()[0]) / 1024 for name in ("Pss", "Rss")}
+    except (OSError, KeyError, ValueError):
+        return None
+
+
 # ---------------------------------------------------------------------------
 # One stack per format
 
@@ -329,6 +344,15 @@ class Stack:
         self.clicked = time.monotonic()
         self.app.click(self.main, "Command2")
         self.app.expect_armed(self.main, self.text)
+        self.memory = memory(self.program.process.pid)
+        self.tracer = None
+        if self.args.profile:
+            self.round_number = getattr(self, "round_number", 0) + 1
+            self.tracer = self.processes.start("strace", [
+                "strace", "-f", "-tt", "-e", "trace=openat,connect,execve,clone,clone3",
+                "-o", os.path.join(self.args.profile, f"{self.fmt}-{self.round_number}.strace"),
+                "-p", str(self.program.process.pid)], stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL)
         self.events = []
         self.watch = self.processes.start(
             "watch", [self.args.watch, str(self.main)], env=self.display.env,
@@ -353,6 +377,9 @@ class Stack:
         return None
 
     def finish(self):
+        if getattr(self, "tracer", None) is not None:
+            self.processes.stop(self.tracer, grace=2)
+            self.tracer = None
         if self.watch is not None:
             self.processes.stop(self.watch, grace=1)
             self.watch = None
@@ -367,11 +394,6 @@ class Stack:
                 log(f"{self.fmt}: {failure}")
             self.processes.stop(self.program.process)
             self.program = None
-
-    # What the cases' shared steps use.
-    @property
-    def slack(self):
-        return 8
 
 
 def floor_run(stack, cache):
@@ -468,7 +490,8 @@ def one_round(stacks, details, label):
         latency = (seen["onset"] - tick) * 1000
         details.write(f"{label} {stack.fmt}: tick {tick - stack.clicked:.3f} s after OK, file's "
                       f"sound {latency:.1f} ms after the tick; spans {spans}, gaps {gaps}\n")
-        results[stack.fmt] = {"ms": latency, "spans": seen["spans"], "gaps": seen["gaps"]}
+        results[stack.fmt] = {"ms": latency, "spans": seen["spans"], "gaps": seen["gaps"],
+                              "memory": stack.memory}
     for stack in stacks:
         stack.finish()
     details.flush()
@@ -518,7 +541,10 @@ def main():
     parser.add_argument("--formats", default=",".join(FORMATS))
     parser.add_argument("--cold", action="store_true")
     parser.add_argument("--details", default="/dev/stdout")
+    parser.add_argument("--profile", metavar="DIR")
     args = parser.parse_args()
+    if args.profile:
+        os.makedirs(args.profile, exist_ok=True)
     formats = args.formats.split(",")
     unknown = [fmt for fmt in formats if fmt not in FORMATS]
     if unknown:
@@ -598,6 +624,14 @@ def main():
             add_row(f"  ten plays at the sink, {fmt}", value, "-", "-",
                     f"one span of {FILE_S:.0f} s, no gap, no second start",
                     verdict(bool(lengths) and not bad))
+        # What being armed with the file costs, as the program stands once minimised:
+        # a decoder or the media backend loaded before the tick shows here.
+        for fmt in formats:
+            taken = [r["memory"] for r in samples[fmt] if r.get("memory")]
+            if taken:
+                add_row(f"  armed with the {fmt} file, memory (MiB)",
+                        f"PSS {text([m['Pss'] for m in taken])}, "
+                        f"RSS {text([m['Rss'] for m in taken])}", "-", "-", "-", "-")
         for fmt in formats:
             if fmt in cold:
                 value = cold[fmt] if isinstance(cold[fmt], str) else f"{cold[fmt]:.1f}"
