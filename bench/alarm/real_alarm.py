@@ -26,8 +26,12 @@ DIR/<format>-<run>.strace: where the time between the tick and the sound goes.
 strace slows what it watches, so the figures of such a run are not the bench's.
 
 With --cold the first round runs every program and floor against an empty
-GStreamer registry; its figures are shown apart. Every later run uses the
-registry in XDG_CACHE_HOME, warmed before the first timed run.
+GStreamer registry; its figures are shown apart. Every later run uses its
+stack's registry, warmed before the first timed run. Each stack's program and
+floor share one home and one cache: the registry keeps, for some plugins
+(frei0r, LADSPA, LV2), the folders under HOME they looked in, and a program
+with another HOME would rescan those plugins and write the registry anew at
+its first media command, at the tick.
 
 Rows go to OTBOY_BENCH_RESULTS (tab-separated, as bench/support/results.h).
 """
@@ -306,7 +310,9 @@ class Stack:
         os.makedirs(self.dir)
         self.display = ChosenDisplay(processes, self.dir, number)
         self.sound = SoundServer(processes, os.path.join(self.dir, "sound"))
-        self.folder = os.path.join(self.dir, "home", "Музыка")
+        self.home = os.path.join(self.dir, "home")
+        self.warm_cache = os.path.join(self.dir, "cache")
+        self.folder = os.path.join(self.home, "Музыка")
         os.makedirs(self.folder)
         self.name = "Будильник." + fmt
         self.path = os.path.join(self.folder, self.name)
@@ -322,9 +328,23 @@ class Stack:
         os.makedirs(env["TMPDIR"], exist_ok=True)
         return env
 
+    def gst_env(self, cache):
+        """What a GStreamer process beside the program sees: its home, a cache."""
+        env = dict(os.environ)
+        env.update(self.program_env())
+        env.update(HOME=self.home, XDG_CACHE_HOME=cache,
+                   XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
+        env.pop("GST_REGISTRY", None)
+        return env
+
+    def warm(self):
+        """Builds the registry the timed runs use."""
+        self.cache = self.warm_cache
+        run(["gst-inspect-1.0", "playbin"], env=self.gst_env(self.cache), timeout=120)
+
     def prepare(self):
         """Starts otboy, chooses the file through the media window and COPI."""
-        home = os.path.join(self.dir, "home")
+        home = self.home
         self.program = Program(self.processes, self.display, self.args.otboy, home,
                                os.path.join(self.dir, "run"), self.program_env())
         self.app = App(self.display, self.program, self.dir, slow=False)
@@ -399,8 +419,7 @@ class Stack:
 def floor_run(stack, cache):
     """A bare playbin of the stack's file in a fresh process, on its sink."""
     capture = Capture(stack.processes, stack.sound)
-    env = dict(os.environ, **stack.sound.env, XDG_CACHE_HOME=cache,
-               TMPDIR=os.path.join(stack.dir, "tmp"))
+    env = stack.gst_env(cache)
     spawned = time.monotonic()
     result = subprocess.run([stack.args.playbin, stack.path], env=env, capture_output=True,
                             timeout=60)
@@ -553,7 +572,6 @@ def main():
     os.environ.pop("GST_REGISTRY", None)
     processes = Processes()
     details = open(args.details, "a", encoding="utf-8")
-    warm = os.environ.get("XDG_CACHE_HOME") or os.path.join(args.work, "cache")
     stacks = []
     try:
         for index, fmt in enumerate(formats):
@@ -572,10 +590,9 @@ def main():
                 cache = os.path.join(args.work, "cold-cache", "floor-" + stack.fmt.lower())
                 cold_floor[stack.fmt] = floor_run(stack, cache)
         # The registry built once before anything is timed.
-        run(["gst-inspect-1.0", "playbin"], env=dict(os.environ, XDG_CACHE_HOME=warm), timeout=120)
         for stack in stacks:
-            stack.cache = warm
-            floor_run(stack, warm)
+            stack.warm()
+            floor_run(stack, stack.cache)
         for number in range(1, args.runs + 1):
             for fmt, result in one_round(stacks, details, f"run {number}").items():
                 if isinstance(result, dict):
@@ -584,7 +601,7 @@ def main():
                     failures[fmt].append(result)
                     details.write(f"run {number} {fmt}: {result}\n")
             for stack in stacks:
-                floors[stack.fmt].append(floor_run(stack, warm))
+                floors[stack.fmt].append(floor_run(stack, stack.cache))
                 details.write(f"run {number} {stack.fmt}: floor {floors[stack.fmt][-1]:.1f} ms "
                               f"from spawn\n")
             details.flush()
