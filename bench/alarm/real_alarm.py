@@ -38,7 +38,6 @@ Rows go to OTBOY_BENCH_RESULTS (tab-separated, as bench/support/results.h).
 
 import argparse
 import os
-import shutil
 import signal
 import subprocess
 import sys
@@ -53,8 +52,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 
 from app import App  # noqa: E402
 from cases import copi, open_media_by_alarm_option  # noqa: E402
-from harness import (ARMED_CAPTION, CaseFailure, Display, Processes, Program,  # noqa: E402
-                     check, log, run, wait_for)
+from harness import (CaseFailure, Display, Processes, Program, check, log, run,  # noqa: E402
+                     wait_for)
 
 RATE = 48000
 FILE_HZ = 440
