@@ -236,8 +236,8 @@ RunResult soundOneAlarm(const std::string& file, const std::string& device) {
   const auto tone = lb::makeSoundServerTone();
   const auto codec = lb::makeLocaleCodec();
   otboy::Services services{
-      media,       *tone, fakes.dialUp, fakes.exitWindows, fakes.management, fakes.pathJoiners,
-      fakes.clock, *codec};
+      media,       *tone,  fakes.dialUp,   fakes.exitWindows, fakes.management, fakes.pathJoiners,
+      fakes.clock, *codec, fakes.keepAwake};
   otboy::test::FakeToolkit toolkit;
   otboy::Program program(toolkit, services);
   program.start();

@@ -385,6 +385,7 @@ struct ThreadCounters {
   std::string name;
   double cpuNs = 0;  // on-CPU time from schedstat
   long voluntary = 0, involuntary = 0;
+  bool asleep = false;  // sleeping when sampled: it must be woken to run again
 };
 
 struct ProcessCounters {
@@ -419,11 +420,21 @@ ProcessCounters counters(pid_t pid) {
       const std::string base = taskDir + "/" + entry->d_name;
       ThreadCounters t;
       const std::string status = readFile(base + "/status");
+      const std::string stat = readFile(base + "/stat");
+      // Gone while being read: left out, so that it keeps what it was last seen with.
+      if (status.empty() || stat.empty()) continue;
       t.voluntary = static_cast<long>(field(status, "voluntary_ctxt_switches"));
       t.involuntary = static_cast<long>(field(status, "nonvoluntary_ctxt_switches"));
       t.name = readFile(base + "/comm");
       if (!t.name.empty() && t.name.back() == '\n') t.name.pop_back();
-      t.cpuNs = std::strtod(readFile(base + "/schedstat").c_str(), nullptr);
+      const std::string schedstat = readFile(base + "/schedstat");
+      if (schedstat.empty()) continue;
+      t.cpuNs = std::strtod(schedstat.c_str(), nullptr);
+      const size_t close = stat.rfind(')');
+      if (close != std::string::npos && close + 2 < stat.size()) {
+        const char state = stat[close + 2];
+        t.asleep = state == 'S' || state == 'D';
+      }
       c.threads[std::strtol(entry->d_name, nullptr, 10)] = t;
     }
     closedir(dir);
@@ -433,31 +444,80 @@ ProcessCounters counters(pid_t pid) {
 
 struct Activity {
   double cpuMsPerMinute = 0;
-  double wakeupsPerMinute = 0;    // voluntary switches: the process slept and was woken
-  double preemptedPerMinute = 0;  // involuntary switches: taken off the CPU
-  std::string perThread;          // "name: wake-ups, cpu" per thread
+  double wakeupsPerMinute = 0;      // voluntary switches: the process slept and was woken
+  double preemptedPerMinute = 0;    // involuntary switches: taken off the CPU
+  double unseenCpuMsPerMinute = 0;  // the process's CPU no thread seen accounts for
+  std::string perThread;            // "name: wake-ups, cpu" per thread
 };
 
-Activity activity(const ProcessCounters& before, const ProcessCounters& after, double seconds) {
+// The counters of every thread seen during a window, each as last seen: a
+// thread that ends inside the window keeps what it counted until then, so its
+// wake-ups are counted, not dropped. Sampled often enough (every 25 ms) that
+// only a thread living less than that, or the last moments of one, escape;
+// the process's own CPU clock counts those too, and what the threads seen do
+// not account for is shown.
+struct Seen {
+  ProcessCounters last;                // the latest sample of the process
+  std::map<long, ThreadCounters> all;  // every thread seen, as last seen
+  std::set<long> ended;                // seen, then gone before the window closed
+};
+
+void merge(Seen& seen, const ProcessCounters& sample) {
+  if (sample.threads.empty()) return;  // the process is gone: keep what was seen
+  for (const auto& [tid, t] : sample.threads) seen.all[tid] = t;
+  for (const auto& [tid, t] : seen.all) {
+    if (!sample.threads.count(tid)) seen.ended.insert(tid);
+  }
+  seen.last = sample;
+}
+
+// Watches both processes for `seconds`, sampling every 25 ms.
+std::pair<Seen, Seen> watch(pid_t a, pid_t b, double seconds) {
+  Seen sa, sb;
+  merge(sa, counters(a));
+  merge(sb, counters(b));
+  const auto start = Clock::now();
+  while (msSince(start) < seconds * 1000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    merge(sa, counters(a));
+    merge(sb, counters(b));
+  }
+  return {sa, sb};
+}
+
+Activity activity(const ProcessCounters& before, const Seen& seen, double seconds) {
   const double perMinute = 60.0 / seconds;
   Activity a;
-  a.cpuMsPerMinute = (after.cpuNs - before.cpuNs) / 1e6 * perMinute;
+  a.cpuMsPerMinute = (seen.last.cpuNs - before.cpuNs) / 1e6 * perMinute;
+  double threadCpuNs = 0;
   std::ostringstream threads;
-  for (const auto& [tid, t] : after.threads) {
+  for (const auto& [tid, t] : seen.all) {
     const auto was = before.threads.find(tid);
     const ThreadCounters zero;
     const ThreadCounters& b = was == before.threads.end() ? zero : was->second;
-    const double woke = static_cast<double>(t.voluntary - b.voluntary) * perMinute;
+    const bool isNew = was == before.threads.end();
+    const bool ended = seen.ended.count(tid) > 0;
+    // A switch is counted when a thread goes to sleep; one last seen asleep
+    // that then ended was woken to end, and that wake-up is counted too.
+    const long lastWake = ended && t.asleep ? 1 : 0;
+    const double woke = static_cast<double>(t.voluntary - b.voluntary + lastWake) * perMinute;
     const double preempted = static_cast<double>(t.involuntary - b.involuntary) * perMinute;
     a.wakeupsPerMinute += woke;
     a.preemptedPerMinute += preempted;
-    threads << "    " << t.name << (was == before.threads.end() ? " (new)" : "") << ": " << woke
-            << " wake-ups, " << preempted << " preempted, " << (t.cpuNs - b.cpuNs) / 1e6 * perMinute
-            << " ms CPU a minute\n";
+    threadCpuNs += t.cpuNs - b.cpuNs;
+    threads << "    " << t.name << (isNew ? " (new)" : "")
+            << (ended ? " (ended inside the window: as last seen, and woken to end)" : "") << ": "
+            << woke << " wake-ups, " << preempted << " preempted, "
+            << (t.cpuNs - b.cpuNs) / 1e6 * perMinute << " ms CPU a minute\n";
   }
   for (const auto& [tid, t] : before.threads) {
-    if (!after.threads.count(tid)) threads << "    " << t.name << ": ended during the window\n";
+    if (!seen.all.count(tid)) threads << "    " << t.name << ": ended before the first sample\n";
   }
+  // Thread CPU comes from schedstat, the process's from its CPU clock: a small
+  // difference either way is the two clocks; a large positive one is threads
+  // that lived and ended between two samples.
+  a.unseenCpuMsPerMinute = (seen.last.cpuNs - before.cpuNs - threadCpuNs) / 1e6 * perMinute;
+  threads << "    CPU no seen thread accounts for: " << a.unseenCpuMsPerMinute << " ms a minute\n";
   a.perThread = threads.str();
   return a;
 }
@@ -552,14 +612,15 @@ int run(const Options& o) {
     rssF.push_back(mf.rssKb / 1024);
     rssRatio.push_back(mp.rssKb / mf.rssKb);
   }
-  const Summary startRatioS = summarize(startRatio), pssRatioS = summarize(pssRatio);
+  const Summary startRatioS = summarize(startRatio), pssRatioS = summarize(pssRatio),
+                rssRatioS = summarize(rssRatio);
   addRow("start to main window mapped (ms)", format(summarize(startP)), format(summarize(startF)),
-         ratioText(startRatioS), "<= 1.2x floor", verdict(startRatioS.median <= 1.2));
+         ratioText(startRatioS), "<= 1.05x floor", verdict(startRatioS.median <= 1.05));
   addRow("memory armed, minimised: PSS (MiB)", format(summarize(pssP)), format(summarize(pssF)),
-         ratioText(pssRatioS), "<= 1.3x floor", verdict(pssRatioS.median <= 1.3));
+         ratioText(pssRatioS), "<= 1.05x floor", verdict(pssRatioS.median <= 1.05));
   // RSS counts shared pages whole: unlike PSS it does not change with what else runs.
-  addRow("  for reference: RSS (MiB)", format(summarize(rssP)), format(summarize(rssF)),
-         ratioText(summarize(rssRatio)), "-", "-");
+  addRow("memory armed, minimised: RSS (MiB)", format(summarize(rssP)), format(summarize(rssF)),
+         ratioText(rssRatioS), "<= 1.05x floor", verdict(rssRatioS.median <= 1.05));
 
   // CPU and wake-ups: both armed at once, measured over the same seconds, in
   // two windows one after the other: the first right after arming, the second
@@ -579,10 +640,11 @@ int run(const Options& o) {
     ProcessCounters p0 = counters(p.pid), f0 = counters(f.pid);
     for (Window& w : windows) {
       const auto start = Clock::now();
-      std::this_thread::sleep_for(std::chrono::duration<double>(o.cpuSeconds));
-      const ProcessCounters p1 = counters(p.pid), f1 = counters(f.pid);
+      const auto [ps, fs] = watch(p.pid, f.pid, o.cpuSeconds);
+      const ProcessCounters& p1 = ps.last;
+      const ProcessCounters& f1 = fs.last;
       const double seconds = msSince(start) / 1000;
-      const Activity ap = activity(p0, p1, seconds), af = activity(f0, f1, seconds);
+      const Activity ap = activity(p0, ps, seconds), af = activity(f0, fs, seconds);
       details << "CPU round " << round + 1 << ", " << w.name << " (" << seconds << " s):\n  otboy "
               << ap.cpuMsPerMinute << " ms CPU a minute ("
               << (p1.statTicks - p0.statTicks) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK))
@@ -608,23 +670,20 @@ int run(const Options& o) {
   auto ratio = [](const Summary& a, const Summary& b) {
     return b.median > 0 ? format(Summary{a.median / b.median, 0, 0, 1}, 2) + "x" : std::string("-");
   };
+  // Both minutes are judged: the first is what every evening's first minute
+  // costs, the second what each one after it costs.
   for (const Window& w : windows) {
-    const bool judged = &w == &windows[1];
     const std::string when = std::string(" (") + w.name + ")";
     const Summary cpuS = summarize(w.cpuP), cpuFS = summarize(w.cpuF);
     const Summary wakeS = summarize(w.wakeP), wakeFS = summarize(w.wakeF);
-    addRow(std::string(judged ? "" : "  for reference: ") + "CPU armed, ms a minute" + when,
-           format(cpuS, 2), format(cpuFS, 2), ratio(cpuS, cpuFS), judged ? "<= 2 ms a minute" : "-",
-           judged ? verdict(cpuS.median <= 2.0) : "-");
+    addRow("CPU armed, ms a minute" + when, format(cpuS, 2), format(cpuFS, 2), ratio(cpuS, cpuFS),
+           "<= 1 ms a minute", verdict(cpuS.median <= 1.0));
     // Four timer ticks a minute, each one wake-up of the main thread; anything
     // more is another wake-up (the details list them by thread).
-    addRow(std::string(judged ? "" : "  for reference: ") + "wake-ups armed, a minute" + when,
-           format(wakeS), format(wakeFS), ratio(wakeS, wakeFS),
-           judged ? "4 (the timer), no other" : "-", judged ? verdict(wakeS.median <= 4.5) : "-");
-    if (judged) {
-      addRow("  preemptions armed, a minute" + when, format(summarize(w.preP)),
-             format(summarize(w.preF)), "-", "-", "-");
-    }
+    addRow("wake-ups armed, a minute" + when, format(wakeS), format(wakeFS), ratio(wakeS, wakeFS),
+           "4 (the timer), no other", verdict(wakeS.median <= 4.5));
+    addRow("  preemptions armed, a minute" + when, format(summarize(w.preP)),
+           format(summarize(w.preF)), "-", "-", "-");
   }
   return 0;
 }

@@ -1,0 +1,669 @@
+#!/usr/bin/python3
+"""The alarm of the real program in a real window, one format per display.
+
+    real_alarm.py --otboy PATH --watch PATH --playbin PATH --display N --work DIR
+                  [--runs R] [--formats WAV,MP3,WMA,MID,AVI] [--cold] [--details FILE]
+
+Each format gets a stack of its own, side by side with the others: an Xvfb
+display (N, N+1, ...: chosen by the caller, never hunted for) with openbox, a
+PulseAudio server with a null sink, and a home folder holding the file. In each
+round every stack starts otboy, chooses its file through the media window and
+COPI as a user would (xdotool), types the minute and presses OK; the OK clicks
+come 2.5 s apart so that no tick meets another stack's alarm or any driving.
+
+The latency runs from the tick to the first sample of the file's sound at the
+sink's monitor. The tick is seen from outside: the first sign, at the X server,
+of the minimised main window being restored (otboy_window_watch). The capture
+is stamped on the same clock (CLOCK_MONOTONIC). The floor is a bare playbin of
+the same file in a fresh process (otboy_bench_playbin), timed from its spawn.
+
+The alarm sends its play command ten times: the sink must show one playback,
+of the file's length, without a gap and without a second start.
+
+With --profile DIR each armed program is also watched through its tick by
+`strace -f -tt` (files opened, libraries mapped, sockets connected), written to
+DIR/<format>-<run>.strace: where the time between the tick and the sound goes.
+strace slows what it watches, so the figures of such a run are not the bench's.
+
+With --cold the first round runs every program and floor against an empty
+GStreamer registry; its figures are shown apart. Every later run uses its
+stack's registry, warmed before the first timed run. Each stack's program and
+floor share one home and one cache: the registry keeps, for some plugins
+(frei0r, LADSPA, LV2), the folders under HOME they looked in, and a program
+with another HOME would rescan those plugins and write the registry anew at
+its first media command, at the tick.
+
+Rows go to OTBOY_BENCH_RESULTS (tab-separated, as bench/support/results.h).
+"""
+
+import argparse
+import os
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+import numpy as np
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
+
+from app import App  # noqa: E402
+from cases import copi, open_media_by_alarm_option  # noqa: E402
+from harness import (CaseFailure, Display, Processes, Program, check, log, run,  # noqa: E402
+                     wait_for)
+
+RATE = 48000
+FILE_HZ = 440
+FILE_S = 2.0
+OK_GAP_S = 2.5  # between the OK clicks of two stacks
+TICK_S = 15.0  # the main window's timer
+SMOKE = os.environ.get("OTBOY_BENCH_SMOKE") == "1"
+
+# Each format's tolerance of its playback's length (a synthesised note may ring
+# on after its end) and the least amplitude of 440 Hz that counts as its sound.
+FORMATS = {
+    "WAV": (0.08, 0.05),
+    "MP3": (0.08, 0.05),
+    "WMA": (0.08, 0.05),
+    "MID": (0.3, 0.05),
+    "AVI": (0.08, 0.05),
+}
+
+
+def make_file(fmt, path):
+    sine = ["sox", "-n", "-r", "44100", "-c", "2", "-b", "16"]
+    synth = ["synth", str(FILE_S), "sine", str(FILE_HZ), "vol", "0.5"]
+    buffers = int(FILE_S * 44100 / 1024)
+    if fmt == "WAV":
+        run(sine + [path] + synth)
+    elif fmt == "MP3":
+        wav = run(sine + ["-t", "wav", "-"] + synth).stdout
+        with open(path, "wb") as out:
+            out.write(run(["lame", "--quiet", "-b", "128", "-", "-"], input_bytes=wav).stdout)
+    elif fmt == "WMA":
+        run(["gst-launch-1.0", "-q", "audiotestsrc", f"num-buffers={buffers}", f"freq={FILE_HZ}",
+             "volume=0.5", "!", "audioconvert", "!", "avenc_wmav2", "!", "asfmux", "!",
+             "filesink", f"location={path}"], timeout=60)
+    elif fmt == "AVI":
+        run(["gst-launch-1.0", "-q", "videotestsrc", f"num-buffers={int(FILE_S * 25)}", "!",
+             "video/x-raw,width=160,height=120,framerate=25/1", "!", "jpegenc", "!", "avimux",
+             "name=m", "!", "filesink", f"location={path}", "audiotestsrc",
+             f"num-buffers={buffers}", f"freq={FILE_HZ}", "volume=0.5", "!",
+             "audio/x-raw,format=S16LE,rate=44100,channels=2", "!", "m."], timeout=60)
+    elif fmt == "MID":
+        # Format 0, 96 ticks a quarter at 120 a minute: an organ's A4 (440 Hz) on
+        # eight channels at once, at full volume, held for 384 ticks (2 s). An
+        # organ sounds at once and holds its level; eight voices in unison sound
+        # loud enough to stand well above what the tone leaks into 440 Hz.
+        track = bytes([0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20])  # tempo 500000 us
+        channels = range(8)
+        for c in channels:
+            track += bytes([0x00, 0xC0 | c, 16, 0x00, 0xB0 | c, 7, 127])  # organ, volume
+        for c in channels:
+            track += bytes([0x00, 0x90 | c, 69, 0x7F])  # note on
+        track += bytes([0x83, 0x00, 0x80, 69, 0x40])  # the first note off after 384
+        for c in channels[1:]:
+            track += bytes([0x00, 0x80 | c, 69, 0x40])
+        track += bytes([0x00, 0xFF, 0x2F, 0x00])
+        with open(path, "wb") as out:
+            out.write(b"MThd" + bytes([0, 0, 0, 6, 0, 0, 0, 1, 0, 96]) + b"MTrk"
+                      + len(track).to_bytes(4, "big") + track)
+    check(os.path.getsize(path) > 0, f"no {fmt} file made")
+
+
+# ---------------------------------------------------------------------------
+# Services of one stack
+
+
+class SoundServer:
+    """A PulseAudio server of its own with one null sink, as tests/support/sound_server.sh."""
+
+    def __init__(self, processes, folder):
+        os.makedirs(os.path.join(folder, "home"), exist_ok=True)
+        os.makedirs(os.path.join(folder, "runtime"), mode=0o700, exist_ok=True)
+        socket = os.path.join(folder, "native")
+        with open(os.path.join(folder, "server.pa"), "w", encoding="utf-8") as out:
+            out.write(f"load-module module-native-protocol-unix auth-anonymous=1 socket={socket}\n"
+                      "load-module module-null-sink sink_name=benchsink rate=48000 channels=2 "
+                      "norewinds=1\nset-default-sink benchsink\n"
+                      "set-default-source benchsink.monitor\n")
+        with open(os.path.join(folder, "client.conf"), "w", encoding="utf-8") as out:
+            out.write("autospawn = no\n")
+        self.env = {"PULSE_SERVER": "unix:" + socket,
+                    "PULSE_CLIENTCONFIG": os.path.join(folder, "client.conf")}
+        self.monitor = "benchsink.monitor"
+        server_env = dict(os.environ, HOME=os.path.join(folder, "home"),
+                          XDG_RUNTIME_DIR=os.path.join(folder, "runtime"),
+                          XDG_CONFIG_HOME=os.path.join(folder, "home", ".config"), **self.env)
+        # On a shared session bus only the first server would start (each takes the
+        # bus's one name for a sound server), and with none but a display, libdbus
+        # would launch a bus of its own: an address where nobody listens.
+        server_env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(folder, "no-bus")
+        server_env.pop("DISPLAY", None)
+        self.process = processes.start(
+            "pulseaudio",
+            ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "-F",
+             os.path.join(folder, "server.pa"), "--disallow-exit", "--disallow-module-loading",
+             "--use-pid-file=no", "--system=no",
+             "--log-target=file:" + os.path.join(folder, "server.log")],
+            env=server_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        client = dict(os.environ, **self.env)
+        wait_for("the sound server", lambda: self.process.poll() is None and run(
+            ["pactl", "info"], env=client, check_status=False).returncode == 0, 20, 0.05)
+
+
+class ChosenDisplay(Display):
+    """Xvfb on the display number the caller chose, with openbox."""
+
+    def __init__(self, processes, work_dir, number):  # pylint: disable=super-init-not-called
+        self._processes = processes
+        socket = f"/tmp/.X11-unix/X{number}"
+        check(not os.path.exists(f"/tmp/.X{number}-lock") and not os.path.exists(socket),
+              f"display :{number} is taken: choose another with OTBOY_BENCH_DISPLAY")
+        self.xvfb = processes.start(
+            "Xvfb", ["Xvfb", f":{number}", "-nolisten", "tcp", "-noreset", "-screen", "0",
+                     "1024x768x24"],
+            stdout=subprocess.DEVNULL, stderr=open(os.path.join(work_dir, "xvfb.log"), "wb"))
+        self.name = f":{number}"
+        self.env = dict(os.environ, DISPLAY=self.name)
+        self.env.pop("XAUTHORITY", None)
+        wait_for(f"Xvfb on {self.name}", lambda: self.xvfb.poll() is None and run(
+            ["xdpyinfo"], env=self.env, check_status=False).returncode == 0, 30, 0.05)
+        wm_home = os.path.join(work_dir, "wm-home")
+        config = os.path.join(wm_home, ".config", "openbox")
+        os.makedirs(config, exist_ok=True)
+        with open("/etc/xdg/openbox/rc.xml", encoding="utf-8") as stock:
+            rc = stock.read().replace("<animateIconify>yes</animateIconify>",
+                                      "<animateIconify>no</animateIconify>")
+        with open(os.path.join(config, "rc.xml"), "w", encoding="utf-8") as ours:
+            ours.write(rc)
+        self.openbox = processes.start(
+            "openbox", ["openbox", "--sm-disable"],
+            env=dict(self.env, HOME=wm_home, XDG_CONFIG_HOME=os.path.join(wm_home, ".config")),
+            stdout=subprocess.DEVNULL, stderr=open(os.path.join(work_dir, "openbox.log"), "wb"))
+        wait_for("the window manager", self._manager_running, 30)
+
+
+class Capture:
+    """The sink's monitor, read as it comes; each read stamped on CLOCK_MONOTONIC,
+    so the time of sample 0 is bounded by the earliest read."""
+
+    def __init__(self, processes, sound):
+        self._processes = processes
+        self.process = processes.start(
+            "parec", ["parec", "--raw", "--format=s16le", f"--rate={RATE}", "--channels=1",
+                      "--latency-msec=10", f"--device={sound.monitor}"],
+            env=dict(os.environ, **sound.env), stdout=subprocess.PIPE)
+        self._data = bytearray()
+        self._lock = threading.Lock()
+        self.origin = float("inf")
+        self._thread = threading.Thread(target=self._read, daemon=True)
+        self._thread.start()
+        wait_for("sound from the monitor", lambda: len(self._data) >= RATE * 2 * 0.3, 10, 0.01)
+
+    def _read(self):
+        fd = self.process.stdout.fileno()
+        while True:
+            chunk = os.read(fd, 9600)
+            now = time.monotonic()
+            if not chunk:
+                return
+            with self._lock:
+                self._data += chunk
+                self.origin = min(self.origin, now - (len(self._data) // 2) / RATE)
+
+    def samples(self):
+        with self._lock:
+            usable = len(self._data) // 2 * 2
+            return np.frombuffer(bytes(self._data[:usable]), dtype="<i2").astype(np.float32) / 32768
+
+    def stop(self):
+        self._processes.stop(self.process, grace=1)
+        self._thread.join(2)
+
+
+def amplitudes(x, hz, size=480, hop=48):
+    """The amplitude of `hz` in Hann windows of `size` samples, `hop` apart."""
+    if x.size < size:
+        return np.zeros(0)
+    frames = np.lib.stride_tricks.sliding_window_view(x, size)[::hop]
+    window = np.hanning(size)
+    n = np.arange(size)
+    kernel = (window * np.exp(-2j * np.pi * hz * n / RATE)).astype(np.complex64)
+    return np.abs(frames @ kernel) / (window.sum() / 2)
+
+
+def playback(capture, since, present_at=0.05, hz=FILE_HZ):
+    """When the sine sets in after `since` (CLOCK_MONOTONIC) and how it plays:
+    {onset, spans: [(start, end)], gaps: [(start, end)]}; onset None if it never
+    sounds. The onset is the centre of the first 10 ms window holding half the
+    sine's steady level; spans are where it holds at least half that level."""
+    x = capture.samples()
+    first = max(0, int((since - capture.origin) * RATE))
+    x = x[first:]
+    size, hop = 480, 48
+    a = amplitudes(x, hz, size, hop)
+    at = lambda i: capture.origin + (first + i * hop + size / 2) / RATE  # noqa: E731
+    present = a >= present_at
+    sustained = 20
+    run_length = 0
+    start = None
+    for i, flag in enumerate(present):
+        run_length = run_length + 1 if flag else 0
+        if run_length >= sustained:
+            start = i - sustained + 1
+            break
+    if start is None:
+        return {"onset": None, "spans": [], "gaps": []}
+    # Its level over the 100 ms after it sets in; a click there does not count.
+    steady = float(np.median(a[start:start + 100]))
+    on = a >= steady / 2
+    onset = start + int(np.argmax(on[start:]))
+    while onset > 0 and on[onset - 1]:
+        onset -= 1
+    spans = []
+    i = onset
+    while i < on.size:
+        if on[i]:
+            j = i
+            while j < on.size and on[j]:
+                j += 1
+            spans.append((at(i), at(j - 1)))
+            i = j
+        else:
+            i += 1
+    # Apart by less than 50 ms: a gap inside one playback; further: another start.
+    joined, gaps = [], []
+    for span in spans:
+        if joined and span[0] - joined[-1][1] < 0.05:
+            gaps.append((joined[-1][1], span[0]))
+            joined[-1] = (joined[-1][0], span[1])
+        else:
+            joined.append(span)
+    return {"onset": at(onset), "spans": joined, "gaps": gaps}
+
+
+def memory(pid):
+    """PSS and RSS in MiB, or None when the process is gone."""
+    try:
+        with open(f"/proc/{pid}/smaps_rollup", encoding="ascii") as rollup:
+            fields = dict(line.split(":", 1) for line in rollup if ":" in line)
+        return {name: int(fields[name].split()[0]) / 1024 for name in ("Pss", "Rss")}
+    except (OSError, KeyError, ValueError):
+        return None
+
+
+# ---------------------------------------------------------------------------
+# One stack per format
+
+
+class Stack:
+    def __init__(self, fmt, number, work, args, processes):
+        self.fmt = fmt
+        self.args = args
+        self.processes = processes
+        self.dir = os.path.join(work, fmt.lower())
+        os.makedirs(self.dir)
+        self.display = ChosenDisplay(processes, self.dir, number)
+        self.sound = SoundServer(processes, os.path.join(self.dir, "sound"))
+        self.home = os.path.join(self.dir, "home")
+        self.warm_cache = os.path.join(self.dir, "cache")
+        self.folder = os.path.join(self.home, "Музыка")
+        os.makedirs(self.folder)
+        self.name = "Будильник." + fmt
+        self.path = os.path.join(self.folder, self.name)
+        make_file(fmt, self.path)
+        self.program = self.app = self.main = self.capture = self.watch = None
+        self.events = []
+        self.cache = None
+
+    def program_env(self):
+        env = dict(self.sound.env)
+        env["XDG_CACHE_HOME"] = self.cache
+        env["TMPDIR"] = os.path.join(self.dir, "tmp")
+        os.makedirs(env["TMPDIR"], exist_ok=True)
+        return env
+
+    def gst_env(self, cache):
+        """What a GStreamer process beside the program sees: its home, a cache."""
+        env = dict(os.environ)
+        env.update(self.program_env())
+        env.update(HOME=self.home, XDG_CACHE_HOME=cache,
+                   XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
+        env.pop("GST_REGISTRY", None)
+        return env
+
+    def warm(self):
+        """Builds the registry the timed runs use."""
+        self.cache = self.warm_cache
+        run(["gst-inspect-1.0", "playbin"], env=self.gst_env(self.cache), timeout=120)
+
+    def prepare(self):
+        """Starts otboy, chooses the file through the media window and COPI."""
+        home = self.home
+        self.program = Program(self.processes, self.display, self.args.otboy, home,
+                               os.path.join(self.dir, "run"), self.program_env())
+        self.app = App(self.display, self.program, self.dir, slow=False)
+        self.app.listed = home
+        main = self.app.main_window(timeout=30)
+        media = open_media_by_alarm_option(self, main)
+        self.app.open_folder(media, self.folder)
+        self.app.choose_file(media, self.folder, self.name)
+        self.main = copi(self, media)
+        self.capture = Capture(self.processes, self.sound)
+
+    def type_time(self, text):
+        self.app.set_text(self.main, "Text1", text)
+        self.text = text
+
+    def arm(self):
+        self.clicked = time.monotonic()
+        self.app.click(self.main, "Command2")
+        self.app.expect_armed(self.main, self.text)
+        self.memory = memory(self.program.process.pid)
+        self.tracer = None
+        if self.args.profile:
+            self.round_number = getattr(self, "round_number", 0) + 1
+            self.tracer = self.processes.start("strace", [
+                "strace", "-f", "-tt", "-e", "trace=openat,connect,execve,clone,clone3",
+                "-o", os.path.join(self.args.profile, f"{self.fmt}-{self.round_number}.strace"),
+                "-p", str(self.program.process.pid)], stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL)
+        self.events = []
+        self.watch = self.processes.start(
+            "watch", [self.args.watch, str(self.main)], env=self.display.env,
+            stdout=subprocess.PIPE)
+        threading.Thread(target=self._read_watch, daemon=True).start()
+        wait_for("the window watch", lambda: self.events and self.events[0][1] == "ready", 10, 0.01)
+
+    def _read_watch(self):
+        for line in self.watch.stdout:
+            parts = line.decode().split()
+            if parts[0] == "ready":
+                self.events.append((float(parts[1]), "ready", " ".join(parts[2:])))
+            else:
+                self.events.append((float(parts[0]), parts[2], " ".join(parts[3:])))
+
+    def tick(self):
+        """The first sign of the restore at the X server, or None."""
+        for t, what, detail in self.events:
+            if (what == "map" or (what == "wm_state" and detail == "1")
+                    or (what == "net_wm_state" and detail == "shown") or what == "message"):
+                return t
+        return None
+
+    def finish(self):
+        if getattr(self, "tracer", None) is not None:
+            self.processes.stop(self.tracer, grace=2)
+            self.tracer = None
+        if self.watch is not None:
+            self.processes.stop(self.watch, grace=1)
+            self.watch = None
+        if self.capture is not None:
+            self.capture.stop()
+            self.capture = None
+        if self.program is not None:
+            try:
+                if self.program.alive():
+                    self.app.quit()
+            except CaseFailure as failure:
+                log(f"{self.fmt}: {failure}")
+            self.processes.stop(self.program.process)
+            self.program = None
+
+
+def floor_run(stack, cache):
+    """A bare playbin of the stack's file in a fresh process, on its sink."""
+    capture = Capture(stack.processes, stack.sound)
+    env = stack.gst_env(cache)
+    spawned = time.monotonic()
+    result = subprocess.run([stack.args.playbin, stack.path], env=env, capture_output=True,
+                            timeout=60)
+    time.sleep(0.2)
+    capture.stop()
+    if result.returncode != 0:
+        raise CaseFailure(f"the floor's {stack.fmt} failed: {result.stderr.decode()[-500:]}")
+    seen = playback(capture, spawned - 0.2, FORMATS[stack.fmt][1])
+    if seen["onset"] is None:
+        raise CaseFailure(f"the floor's {stack.fmt} never sounded")
+    return (seen["onset"] - spawned) * 1000
+
+
+# ---------------------------------------------------------------------------
+# The rounds
+
+
+def plan_clicks(count, lead=4.0):
+    """Moments (time.time()) for `count` OK clicks, OK_GAP_S apart, whose ticks all
+    fall inside one minute with a second to spare on both sides."""
+    t = time.time() + lead
+    while True:
+        first_tick, last_tick = t + TICK_S, t + TICK_S + (count - 1) * OK_GAP_S
+        if int((first_tick - 1) // 60) == int((last_tick + 1.5) // 60):
+            return [t + i * OK_GAP_S for i in range(count)], time.localtime(first_tick)
+        t += 0.5
+
+
+def in_parallel(stacks, work):
+    errors = {}
+
+    def one(stack):
+        try:
+            work(stack)
+        except Exception as error:  # noqa: BLE001 (reported with its stack)
+            errors[stack.fmt] = error
+
+    threads = [threading.Thread(target=one, args=(s,)) for s in stacks]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    return errors
+
+
+def one_round(stacks, details, label):
+    """Every stack's alarm once; gives {fmt: sample or error text}."""
+    results = {}
+    errors = in_parallel(stacks, Stack.prepare)
+    ready = [s for s in stacks if s.fmt not in errors]
+    for fmt, error in errors.items():
+        results[fmt] = f"not prepared: {error}"
+    clicks, minute = plan_clicks(len(ready))
+    text = time.strftime("%H:%M", minute)
+    for fmt, error in in_parallel(ready, lambda stack: stack.type_time(text)).items():
+        results[fmt] = f"time not typed: {error}"
+    ready = [s for s in ready if s.fmt not in results]
+    armed = []
+    for stack, moment in zip(ready, clicks):
+        delay = moment - time.time()
+        if delay < 0:
+            results[stack.fmt] = "typing took past the planned click"
+            continue
+        time.sleep(delay)
+        try:
+            stack.arm()
+            armed.append(stack)
+        except CaseFailure as failure:
+            results[stack.fmt] = f"not armed: {failure}"
+    if armed:
+        last_tick = max(s.clicked for s in armed) + TICK_S
+        time.sleep(max(0.0, last_tick - time.monotonic() + FILE_S + 2.0))
+    for stack in armed:
+        tick = stack.tick()
+        if tick is None:
+            results[stack.fmt] = "the main window was never restored"
+            continue
+        seen = playback(stack.capture, tick - 0.5, FORMATS[stack.fmt][1])
+        events = "; ".join(f"{(t - stack.clicked):.3f} {what} {detail}"
+                           for t, what, detail in stack.events)
+        details.write(f"{label} {stack.fmt}: after OK: {events}\n")
+        if seen["onset"] is None:
+            results[stack.fmt] = "the file's sound never reached the sink"
+            continue
+        spans = [(round(a - tick, 3), round(b - tick, 3)) for a, b in seen["spans"]]
+        gaps = [(round(a - tick, 3), round(b - tick, 3)) for a, b in seen["gaps"]]
+        latency = (seen["onset"] - tick) * 1000
+        details.write(f"{label} {stack.fmt}: tick {tick - stack.clicked:.3f} s after OK, file's "
+                      f"sound {latency:.1f} ms after the tick; spans {spans}, gaps {gaps}\n")
+        results[stack.fmt] = {"ms": latency, "spans": seen["spans"], "gaps": seen["gaps"],
+                              "memory": stack.memory}
+    for stack in stacks:
+        stack.finish()
+    details.flush()
+    return results
+
+
+def text(values, decimals=1):
+    if not values:
+        return "-"
+    v = sorted(values)
+    n = len(v)
+    median = v[n // 2] if n % 2 else (v[n // 2 - 1] + v[n // 2]) / 2
+    if n == 1:
+        return f"{median:.{decimals}f}"
+    return f"{median:.{decimals}f} [{v[0]:.{decimals}f}-{v[-1]:.{decimals}f}]"
+
+
+def median(values):
+    v = sorted(values)
+    n = len(v)
+    return v[n // 2] if n % 2 else (v[n // 2 - 1] + v[n // 2]) / 2
+
+
+def add_row(*cells):
+    line = "\t".join(cells) + "\n"
+    path = os.environ.get("OTBOY_BENCH_RESULTS")
+    if not path:
+        sys.stdout.write(line)
+        return
+    with open(path, "a", encoding="utf-8") as out:
+        out.write(line)
+
+
+def verdict(met):
+    return "ran" if SMOKE else ("met" if met else "MISSED")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--otboy", required=True)
+    parser.add_argument("--watch", required=True)
+    parser.add_argument("--playbin", required=True)
+    parser.add_argument("--display", type=int, required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--formats", default=",".join(FORMATS))
+    parser.add_argument("--cold", action="store_true")
+    parser.add_argument("--details", default="/dev/stdout")
+    parser.add_argument("--profile", metavar="DIR")
+    args = parser.parse_args()
+    if args.profile:
+        os.makedirs(args.profile, exist_ok=True)
+    formats = args.formats.split(",")
+    unknown = [fmt for fmt in formats if fmt not in FORMATS]
+    if unknown:
+        parser.error(f"unknown formats {unknown}: choose from {', '.join(FORMATS)}")
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    os.environ.pop("GST_REGISTRY", None)
+    processes = Processes()
+    details = open(args.details, "a", encoding="utf-8")
+    stacks = []
+    try:
+        for index, fmt in enumerate(formats):
+            stacks.append(Stack(fmt, args.display + index, args.work, args, processes))
+        log(f"alarm stacks on displays {', '.join(s.display.name for s in stacks)}")
+        samples = {fmt: [] for fmt in formats}
+        floors = {fmt: [] for fmt in formats}
+        cold, cold_floor, failures = {}, {}, {fmt: [] for fmt in formats}
+
+        if args.cold:
+            for stack in stacks:
+                stack.cache = os.path.join(args.work, "cold-cache", stack.fmt.lower())
+            for fmt, result in one_round(stacks, details, "cold registry").items():
+                cold[fmt] = result["ms"] if isinstance(result, dict) else result
+            for stack in stacks:
+                cache = os.path.join(args.work, "cold-cache", "floor-" + stack.fmt.lower())
+                cold_floor[stack.fmt] = floor_run(stack, cache)
+        # The registry built once before anything is timed.
+        for stack in stacks:
+            stack.warm()
+            floor_run(stack, stack.cache)
+        for number in range(1, args.runs + 1):
+            for fmt, result in one_round(stacks, details, f"run {number}").items():
+                if isinstance(result, dict):
+                    samples[fmt].append(result)
+                else:
+                    failures[fmt].append(result)
+                    details.write(f"run {number} {fmt}: {result}\n")
+            for stack in stacks:
+                floors[stack.fmt].append(floor_run(stack, stack.cache))
+                details.write(f"run {number} {stack.fmt}: floor {floors[stack.fmt][-1]:.1f} ms "
+                              f"from spawn\n")
+            details.flush()
+
+        wav = [r["ms"] for r in samples.get("WAV", [])]
+        for fmt in formats:
+            ms = [r["ms"] for r in samples[fmt]]
+            ratios = [a / b for a, b in zip(ms, floors[fmt])]
+            goal = "< 100 ms"
+            met = bool(ms) and not failures[fmt] and median(ms) < 100
+            if fmt != "WAV" and wav:
+                against = median(ms) / median(wav) if ms else float("inf")
+                goal += f", <= 1.2x WAV (now {against:.2f}x)"
+                met = met and against <= 1.2
+            value = text(ms) + (f" ({len(failures[fmt])} failed)" if failures[fmt] else "")
+            add_row(f"alarm latency, real program, {fmt} (ms, tick to sound)", value,
+                    text(floors[fmt]), text(ratios, 2) + "x" if ratios else "-", goal,
+                    verdict(met))
+        for fmt in formats:
+            lengths = []
+            bad = []
+            tolerance = FORMATS[fmt][0]
+            for number, r in enumerate(samples[fmt], start=1):
+                spans, gaps = r["spans"], r["gaps"]
+                length = spans[0][1] - spans[0][0]
+                lengths.append(length)
+                if len(spans) != 1:
+                    bad.append(f"run {number}: {len(spans)} starts")
+                if gaps:
+                    bad.append(f"run {number}: {len(gaps)} gaps")
+                if abs(length - FILE_S) > tolerance:
+                    bad.append(f"run {number}: {length:.2f} s")
+            value = (f"{len(samples[fmt]) - len({b.split(':')[0] for b in bad})}/"
+                     f"{len(samples[fmt])} one playback of {text(lengths, 2)} s")
+            if bad:
+                details.write(f"ten plays at the sink, {fmt}: {'; '.join(bad)}\n")
+            add_row(f"  ten plays at the sink, {fmt}", value, "-", "-",
+                    f"one span of {FILE_S:.0f} s, no gap, no second start",
+                    verdict(bool(lengths) and not bad))
+        # What being armed with the file costs, as the program stands once minimised:
+        # a decoder or the media backend loaded before the tick shows here.
+        for fmt in formats:
+            taken = [r["memory"] for r in samples[fmt] if r.get("memory")]
+            if taken:
+                add_row(f"  armed with the {fmt} file, memory (MiB)",
+                        f"PSS {text([m['Pss'] for m in taken])}, "
+                        f"RSS {text([m['Rss'] for m in taken])}", "-", "-", "-", "-")
+        for fmt in formats:
+            if fmt in cold:
+                value = cold[fmt] if isinstance(cold[fmt], str) else f"{cold[fmt]:.1f}"
+                floor = f"{cold_floor[fmt]:.1f}" if fmt in cold_floor else "-"
+                add_row(f"  apart: cold registry, {fmt} (ms, one run)", value, floor, "-", "-",
+                        "-")
+    finally:
+        for stack in stacks:
+            try:
+                stack.finish()
+            except Exception as error:  # noqa: BLE001
+                log(f"{stack.fmt}: {error}")
+        processes.stop_all()
+        details.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
