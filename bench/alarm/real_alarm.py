@@ -51,9 +51,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 
 from app import App  # noqa: E402
-from cases import copi, open_media_by_alarm_option  # noqa: E402
-from harness import (CaseFailure, Display, Processes, Program, check, log, run,  # noqa: E402
-                     wait_for)
+from steps import copi, open_media_by_alarm_option  # noqa: E402
+from basics import CaseFailure, Processes, check, log, run, wait_for  # noqa: E402
+from display import Display  # noqa: E402
+from program import Program  # noqa: E402
 
 RATE = 48000
 FILE_HZ = 440

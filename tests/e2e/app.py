@@ -4,9 +4,9 @@ and reads back what the windows show."""
 import os
 import time
 
-from harness import (ARMED_CAPTION, MAIN, MAIN_CAPTION, MAIN_CLIENT, MEDIA, MEDIA_CAPTION,
-                     MEDIA_CLIENT, CaseFailure, check, field_is_blank, highlighted_rows, log,
-                     tick_state, wait_for)
+from basics import CaseFailure, check, log, wait_for
+from display import (ARMED_CAPTION, MAIN, MAIN_CAPTION, MAIN_CLIENT, MEDIA, MEDIA_CAPTION,
+    MEDIA_CLIENT, field_is_blank, highlighted_rows, tick_state)
 
 MEDIA_PATTERN = (".avi", ".mp3", ".wav", ".mid", ".wma")
 

@@ -3,8 +3,10 @@
 import os
 import time
 
-from cases import ALL_MOCKS, copi, music_folder
-from harness import ARMED_CAPTION, MAIN_CAPTION, MEDIA_CAPTION, check, log, make_sine, wait_for
+from steps import ALL_MOCKS, copi, music_folder
+from basics import check, log, wait_for
+from display import ARMED_CAPTION, MAIN_CAPTION, MEDIA_CAPTION
+from sound import make_sine
 
 # Tab from the time field: Check1, Check2, Check3, the picture button, OK.
 TABS_TO_OK = 5

@@ -4,14 +4,14 @@ import math
 import re
 import time
 
-from cases import (ALL_MOCKS, DISCONNECTED, FILE_HZ, add_network, await_run, check_run,
+from steps import (trail, ALL_MOCKS, DISCONNECTED, FILE_HZ, add_network, await_run, check_run,
                    choose_alarm_file, copi, expect_no_box, expect_no_box_before,
                    main_after_run, music_folder, now_text, open_media_by_alarm_option,
                    requests_sent)
-from harness import ARMED_CAPTION, check, log, wait_for
+from basics import check, log, wait_for
+from display import ARMED_CAPTION
 
 LOGIND = "org.freedesktop.login1"
-TRAIL = re.compile(r"^otboy: (\d\d:\d\d) ([^:]+): (.*)$")
 # The actions of the alarm run and the services this program's wiring reports on.
 OURS = ("alarm", "tone", "hang-up", "status", "shutdown", "dial-up", "keep-awake")
 
@@ -39,14 +39,6 @@ def lock(caption):
     return ("sleep:idle", "Отбой", caption, "block")
 
 
-def trail(s):
-    """The program's trail lines as (hh:mm, action, outcome), other output left out."""
-    lines = []
-    for line in s.program.output().splitlines():
-        found = TRAIL.match(line)
-        if found:
-            lines.append(found.groups())
-    return lines
 
 
 def ours(lines):

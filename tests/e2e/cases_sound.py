@@ -7,10 +7,13 @@ import time
 
 import numpy as np
 
-from cases import (ALL_MOCKS, FILE_HZ, OTHER_HZ, TONE_HZ, add_network, await_run, check_run,
+from steps import (ALL_MOCKS, FILE_HZ, OTHER_HZ, TONE_HZ, add_network, await_run, check_run,
+                   trail,
                    choose_alarm_file, copi, expect_no_box, main_after_run, music_folder, now_text,
                    open_media_by_alarm_option, requests_sent, try_file)
-from harness import ARMED_CAPTION, check, log, make_sine, run, wait_for
+from basics import check, log, run, wait_for
+from display import ARMED_CAPTION
+from sound import make_sine
 
 # The hang-up and the shutdown requests after the window came back, whatever the sound does.
 REQUESTS_WITHIN_S = 7.0
@@ -208,15 +211,23 @@ def sound_tone_alive(s):
     s.app.click(main, "Command2")  # OK: its handler would minimise the window at once
     log(f"OK clicked {clicked - armed_at:.2f} s after the first OK, during the tone")
 
+    def tick_over():
+        # The last line the tick writes comes from the second shutdown route.
+        return any(action == "shutdown" and "systemd" in outcome for _, action, outcome in trail(s))
+
     sent = requests_sent(s, dialups)
     while not sent():
         s.program.ensure_alive()
-        check(s.display.state(main) == "Normal", "the window was minimised inside the tick: "
+        state, title = s.display.state(main), s.display.title(main)
+        # Once the tick is over the held click may run: it re-arms with the field's text.
+        if (state != "Normal" or title != armed_caption) and tick_over():
+            break
+        check(state == "Normal", "the window was minimised inside the tick: "
               "the click during the tone reached its handler")
-        check(s.display.title(main) == armed_caption,
-              f"caption changed inside the tick: {s.display.title(main)!r}")
+        check(title == armed_caption, f"caption changed inside the tick: {title!r}")
         check(time.time() < clicked + 15 + s.slack, f"no requests: {s.bus.all_calls()}")
         time.sleep(0.05)
+    wait_for("the hang-up and the shutdown requests", sent, 10)
     tone = s.recorder.spans(TONE_HZ, since=armed_at + 1)
     check(len(tone) == 1 and tone[0][1] >= clicked + 0.5,
           f"the tone was not sounding while OK was clicked: {tone}, clicked {clicked:.2f}")

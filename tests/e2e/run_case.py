@@ -28,8 +28,11 @@ sys.path.insert(0, HERE)
 
 import cases  # noqa: E402
 from app import App  # noqa: E402
-from harness import (Bus, CaseFailure, Display, Processes, Program, Recorder,  # noqa: E402
-                     WindowWatch, left_behind, log)
+from basics import CaseFailure, Processes, left_behind, log  # noqa: E402
+from bus import Bus  # noqa: E402
+from display import Display  # noqa: E402
+from program import Program, WindowWatch  # noqa: E402
+from sound import Recorder  # noqa: E402
 
 
 class Stack:

@@ -26,9 +26,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
-from harness import (ARMED_CAPTION, MAIN, MAIN_CAPTION, MEDIA, MEDIA_CAPTION,  # noqa: E402
-                     CaseFailure, Display, Processes, Recorder, check, log, make_sine,
-                     tick_state, wait_for)
+from basics import CaseFailure, Processes, check, log, wait_for  # noqa: E402
+from display import (ARMED_CAPTION, MAIN, MAIN_CAPTION, MEDIA, MEDIA_CAPTION, Display, tick_state)  # noqa: E402
+from sound import Recorder, make_sine  # noqa: E402
 
 WINE_RUN = os.path.join(ROOT, "cmake", "wine-run.sh")
 FILE_HZ = 440

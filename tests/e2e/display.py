@@ -1,0 +1,274 @@
+"""The private X display with a window manager, and what the cases read off the
+program's windows: where the controls are, their captions, ticks and highlighted rows."""
+
+import os
+import re
+import select
+import subprocess
+import time
+
+import numpy as np
+
+from basics import check, ere_escape, log, run, wait_for
+
+
+TWIPS_PER_PIXEL = 15  # at the 96 DPI that Xvfb reports for its default screen
+
+
+class Display:
+    """Xvfb on a free display with openbox, so that windows get real frames and
+    minimising and restoring are done by a window manager."""
+
+    def __init__(self, processes, work_dir, dpi=None):
+        self._processes = processes
+        # Device pixels per design pixel (96 DPI): 1.5 at 144 DPI, where Qt scales.
+        self.scale = (dpi or 96) / 96
+        read_end, write_end = os.pipe()
+        self.xvfb = processes.start(
+            "Xvfb",
+            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset", "-screen", "0",
+             "1024x768x24"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(work_dir, "xvfb.log"), "wb"))
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 30
+        while not number.endswith(b"\n"):
+            remaining = deadline - time.monotonic()
+            check(remaining > 0 and self.xvfb.poll() is None, "Xvfb did not start")
+            ready, _, _ = select.select([read_end], [], [], remaining)
+            if ready:
+                chunk = os.read(read_end, 16)
+                check(chunk, "Xvfb closed its display pipe")
+                number += chunk
+        os.close(read_end)
+        self.name = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.name)
+        self.env.pop("XAUTHORITY", None)
+
+        if dpi:
+            # What a desktop's settings tell programs (xrdb -merge would do the same).
+            run(["xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                 f"Xft.dpi:\t{dpi}\n"], env=self.env)
+        wm_home = os.path.join(work_dir, "wm-home")
+        config = os.path.join(wm_home, ".config", "openbox")
+        os.makedirs(config, exist_ok=True)
+        # The stock set-up, without the animation of minimising: a window is where
+        # it belongs as soon as it is back.
+        with open("/etc/xdg/openbox/rc.xml", encoding="utf-8") as stock:
+            rc = stock.read().replace("<animateIconify>yes</animateIconify>",
+                                      "<animateIconify>no</animateIconify>")
+        with open(os.path.join(config, "rc.xml"), "w", encoding="utf-8") as ours:
+            ours.write(rc)
+        self.openbox = processes.start(
+            "openbox", ["openbox", "--sm-disable"],
+            env=dict(self.env, HOME=wm_home, XDG_CONFIG_HOME=os.path.join(wm_home, ".config")),
+            stdout=subprocess.DEVNULL, stderr=open(os.path.join(work_dir, "openbox.log"), "wb"))
+        wait_for("the window manager", self._manager_running, 30)
+        log(f"display {self.name} with openbox")
+
+    def _manager_running(self):
+        check(self.openbox.poll() is None, "openbox ended")
+        result = run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                     check_status=False)
+        return b"window id" in result.stdout
+
+    def xdotool(self, *args, timeout=20, check_status=True):
+        return run(["xdotool", *args], env=self.env, timeout=timeout,
+                   check_status=check_status).stdout.decode()
+
+    def find(self, title, visible=True):
+        """Ids of the windows with exactly this title (visible ones only unless told)."""
+        args = ["search"]
+        if visible:
+            args.append("--onlyvisible")
+        args += ["--name", "^" + ere_escape(title) + "$"]
+        out = self.xdotool(*args, check_status=False)
+        return [int(line) for line in out.split()]
+
+    def find_prefix(self, prefix, visible=True):
+        args = ["search"]
+        if visible:
+            args.append("--onlyvisible")
+        args += ["--name", "^" + ere_escape(prefix)]
+        out = self.xdotool(*args, check_status=False)
+        return [int(line) for line in out.split()]
+
+    def visible_titles(self):
+        """The titles of every visible named window."""
+        out = self.xdotool("search", "--onlyvisible", "--name", ".", check_status=False)
+        titles = {}
+        for line in out.split():
+            name = self.xdotool("getwindowname", line, check_status=False).rstrip("\n")
+            titles[int(line)] = name
+        return titles
+
+    def override_redirect(self, window):
+        """Whether the window passes by the window manager: a list dropped down, a
+        tooltip; never a message box."""
+        out = run(["xwininfo", "-id", str(window)], env=self.env, check_status=False).stdout
+        return b"Override Redirect State: yes" in out
+
+    def popup_count(self):
+        """How many of the program's windows that pass by the window manager are open."""
+        out = self.xdotool("search", "--onlyvisible", "--class", "otboy", check_status=False)
+        return sum(1 for line in out.split() if self.override_redirect(int(line)))
+
+    def title(self, window):
+        return self.xdotool("getwindowname", str(window)).rstrip("\n")
+
+    def state(self, window):
+        """"Normal", "Iconic" or "Withdrawn", as the window manager keeps it."""
+        out = run(["xprop", "-id", str(window), "WM_STATE"], env=self.env,
+                  check_status=False).stdout.decode()
+        found = re.search(r"window state: (\w+)", out)
+        return found.group(1) if found else "Withdrawn"
+
+    def geometry(self, window):
+        out = run(["xwininfo", "-id", str(window)], env=self.env).stdout.decode()
+
+        def number(label):
+            return int(re.search(label + r":\s+(-?\d+)", out).group(1))
+
+        return (number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
+                number("Height"))
+
+    def frame(self, window):
+        """Left, top, width and height of the window with the frame the window
+        manager put around it."""
+        left, top, width, height = self.geometry(window)
+        out = run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], env=self.env,
+                  check_status=False).stdout.decode()
+        found = re.search(r"= (\d+), (\d+), (\d+), (\d+)", out)
+        l, r, t, b = (int(n) for n in found.groups()) if found else (0, 0, 0, 0)
+        return left - l, top - t, width + l + r, height + t + b
+
+    def atoms(self, window, prop):
+        """The atom names of a window's property (_NET_WM_STATE, _NET_WM_ALLOWED_ACTIONS)."""
+        out = run(["xprop", "-id", str(window), prop], env=self.env,
+                  check_status=False).stdout.decode()
+        found = re.search(r"=\s*(.*)", out)
+        return [a.strip() for a in found.group(1).split(",") if a.strip()] if found else []
+
+    def screen_size(self):
+        out = run(["xwininfo", "-root"], env=self.env).stdout.decode()
+        return (int(re.search(r"Width:\s+(\d+)", out).group(1)),
+                int(re.search(r"Height:\s+(\d+)", out).group(1)))
+
+    def click(self, window, x, y, double=False):
+        args = ["mousemove", "--window", str(window), str(x), str(y), "click"]
+        if double:
+            args += ["--repeat", "2", "--delay", "120"]
+        self.xdotool(*args, "1")
+
+    def key(self, *keys):
+        self.xdotool("key", "--delay", "60", *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "60", text)
+
+    def activate(self, window):
+        self.xdotool("windowactivate", "--sync", str(window), timeout=30)
+
+    def pixels(self, window):
+        """The window's client area as an array of rows of RGB pixels."""
+        data = run(["import", "-silent", "-window", str(window), "-depth", "8", "ppm:-"], env=self.env,
+                   timeout=30).stdout
+        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+        check(header is not None, "import gave no picture")
+        width, height = int(header.group(1)), int(header.group(2))
+        check(header.group(3) == b"255", "import gave more than 8 bits a sample")
+        body = np.frombuffer(data[header.end():header.end() + width * height * 3], dtype=np.uint8)
+        return body.reshape(height, width, 3)
+
+    def screenshot(self, window, path):
+        """A picture of the window with its frame, title bar included."""
+        run(["import", "-silent", "-frame", "-window", str(window), path], env=self.env,
+            timeout=30)
+        log(f"screenshot {path}")
+
+    def clipboard(self):
+        result = run(["xclip", "-o", "-selection", "clipboard"], env=self.env, timeout=10,
+                     check_status=False)
+        return result.stdout.decode() if result.returncode == 0 else None
+
+
+class Control:
+    def __init__(self, left, top, width, height, frame=(0, 0)):
+        self.left = (frame[0] + left) // TWIPS_PER_PIXEL
+        self.top = (frame[1] + top) // TWIPS_PER_PIXEL
+        self.width = width // TWIPS_PER_PIXEL
+        self.height = height // TWIPS_PER_PIXEL
+
+    @property
+    def centre(self):
+        return self.left + self.width // 2, self.top + self.height // 2
+
+
+FRAME1 = (120, 0)
+
+
+FRAME2 = (2040, 0)
+
+
+FRAME3 = (120, 840)
+
+
+MAIN_CLIENT = (4785 // TWIPS_PER_PIXEL, 2145 // TWIPS_PER_PIXEL)
+MAIN = {
+    "Text1": Control(120, 240, 1575, 315, FRAME1),
+    "Check1": Control(120, 240, 1695, 495, FRAME2),
+    "Check2": Control(120, 960, 1815, 255, FRAME2),
+    "Check3": Control(120, 1560, 1335, 255, FRAME2),
+    "Command1": Control(1920, 1320, 615, 615, FRAME2),
+    "Command2": Control(120, 240, 1575, 855, FRAME3),
+}
+MEDIA_CLIENT = (4110 // TWIPS_PER_PIXEL, 2220 // TWIPS_PER_PIXEL)
+MEDIA = {
+    "Drive1": Control(120, 120, 1815, 315),
+    "Dir1": Control(120, 480, 1815, 1215),
+    "File1": Control(2040, 120, 1935, 1065),
+    "Text1": Control(2040, 1320, 1935, 375),
+    "PLAY": Control(120, 1800, 975, 375),
+    "PAUSE": Control(1080, 1800, 975, 375),
+    "STOP": Control(2040, 1800, 975, 375),
+    "COPI": Control(3000, 1800, 975, 375),
+}
+MAIN_CAPTION = "Exit   Internet>Windows"
+ARMED_CAPTION = "Установленно на"
+MEDIA_CAPTION = "Avi \\ MP3"
+
+
+def luminance(rgb):
+    return rgb[..., 0] * 0.299 + rgb[..., 1] * 0.587 + rgb[..., 2] * 0.114
+
+
+def tick_state(picture, box):
+    """True when the check box shows its tick, False when it shows none, None while
+    it shows something else (not painted yet, say)."""
+    # The indicator is a small square at the box's left, centred in its height.
+    cx, cy = box.left + 7, box.top + box.height // 2
+    inner = luminance(picture[cy - 3:cy + 4, cx - 3:cx + 4].astype(float))
+    dark = int((inner < 128).sum())
+    if dark == 0:
+        return False
+    return True if dark >= 5 else None
+
+
+def field_is_blank(picture, box):
+    """True when a text box shows no characters."""
+    inside = luminance(picture[box.top + 4:box.top + box.height - 4,
+                               box.left + 4:box.left + box.width - 4].astype(float))
+    return int((inside < 128).sum()) == 0
+
+
+def highlighted_rows(picture, box):
+    """The y range of the selection band inside a list, or None."""
+    region = picture[box.top + 1:box.top + box.height - 1,
+                     box.left + 1:box.left + box.width - 1].astype(int)
+    # The selection is drawn in the style's highlight, a saturated blue.
+    blue = (region[..., 2] > 150) & (region[..., 0] < 110) & (region[..., 2] - region[..., 0] > 80)
+    rows = np.where(blue.sum(axis=1) > region.shape[1] // 3)[0]
+    if rows.size == 0:
+        return None
+    return box.top + 1 + int(rows.min()), box.top + 1 + int(rows.max())
