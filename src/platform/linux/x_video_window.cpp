@@ -175,9 +175,16 @@ void dressVideoWindow(std::uintptr_t handle, const std::string& title) {
     // Transient for it: the window manager keeps the picture over the program's window.
     xcb_change_property(x.link, XCB_PROP_MODE_REPLACE, video, XCB_ATOM_WM_TRANSIENT_FOR,
                         XCB_ATOM_WINDOW, 32, 1, &program);
+    // The window manager puts the frame's corner where asked: the picture's frame
+    // is taken to be as wide as the program's window's.
+    std::vector<uint32_t> frame =
+        x.cardinals(program, x.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    frame.resize(4, 0);  // left, right, top, bottom
+    const int left = static_cast<int>(frame[0]);
+    const int top = static_cast<int>(frame[2]);
     const uint32_t place[] = {
-        static_cast<uint32_t>(std::max(0, over.x + (over.width - picture.width) / 2)),
-        static_cast<uint32_t>(std::max(0, over.y + (over.height - picture.height) / 2))};
+        static_cast<uint32_t>(std::max(0, over.x + (over.width - picture.width) / 2 - left)),
+        static_cast<uint32_t>(std::max(0, over.y + (over.height - picture.height) / 2 - top))};
     xcb_configure_window(x.link, video, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
   }
   // Before the connection goes: requests still queued would be lost with it.
