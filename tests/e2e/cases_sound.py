@@ -175,6 +175,48 @@ def sound_previews(s):
     s.app.quit()
 
 
+def make_avi(path, seconds):
+    """A picture of 160 by 120 with a 440 Hz sound, as an AVI of motion JPEG."""
+    frames = int(seconds * 25)
+    run(["gst-launch-1.0", "-q", "videotestsrc", f"num-buffers={frames}", "!",
+         "video/x-raw,width=160,height=120,framerate=25/1", "!", "jpegenc", "!", "avimux",
+         "name=m", "!", "filesink", f"location={path}", "audiotestsrc",
+         f"num-buffers={int(seconds * 44)}", "freq=440", "volume=0.5", "!",
+         "audio/x-raw,format=S16LE,rate=44100,channels=2", "!", "m."])
+
+
+def sound_video_window(s):
+    """PLAY on an AVI: its picture's window is named after the file, carries the
+    program's icon and lies over the media window, centred on it."""
+    folder = music_folder(s)
+    name = "утро.avi"
+    make_avi(os.path.join(folder, name), 6)
+    main = s.start_program()
+    main_icon = s.display.xprop_text(main, "_NET_WM_ICON")
+    media = open_media_by_alarm_option(s, main)
+    s.app.open_folder(media, folder)
+    s.app.choose_file(media, folder, name)
+    s.app.click(media, "PLAY")
+    video = wait_for("the picture's window", lambda: s.display.find(name), 10 + s.slack)[0]
+
+    def centred():
+        mx, my, mw, mh = s.display.geometry(media)
+        vx, vy, vw, vh = s.display.geometry(video)
+        return abs((mx + mw / 2) - (vx + vw / 2)) <= 2 and abs((my + mh / 2) - (vy + vh / 2)) <= 2
+
+    wait_for("the picture's window centred on the media window", centred, 5 + s.slack)
+    log(f"media window {s.display.geometry(media)}, picture {s.display.geometry(video)}")
+    check(s.display.geometry(video)[2:] == (160, 120), "the picture's window at the picture's size")
+    check(main_icon and s.display.xprop_text(video, "_NET_WM_ICON") == main_icon,
+          "the picture's window carries the main window's icon")
+    s.app.click(media, "STOP")
+    wait_for("the picture's window closed by STOP", lambda: not s.display.find(name), 10 + s.slack)
+    others = [w for w in s.watch.unexpected if w[1] != video]
+    check(not others, f"unexpected windows: {others}")
+    copi(s, media)
+    s.app.quit()
+
+
 def differing(a, b):
     """The share of pixels that differ visibly between two pictures of one size."""
     return float((np.abs(a.astype(np.int16) - b.astype(np.int16)).max(axis=2) > 48).mean())
@@ -249,4 +291,5 @@ CASES = {
     "sound_huge_file": (sound_huge_file, {"bus": ALL_MOCKS, "sound": True}),
     "sound_previews": (sound_previews, {"bus": ALL_MOCKS, "sound": True}),
     "sound_tone_alive": (sound_tone_alive, {"bus": ALL_MOCKS, "sound": True}),
+    "sound_video_window": (sound_video_window, {"bus": ALL_MOCKS, "sound": True}),
 }

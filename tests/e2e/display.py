@@ -150,6 +150,12 @@ class Display:
         found = re.search(r"=\s*(.*)", out)
         return [a.strip() for a in found.group(1).split(",") if a.strip()] if found else []
 
+    def xprop_text(self, window, prop):
+        """The property as xprop prints it, without its name: empty when there is none."""
+        out = run(["xprop", "-id", str(window), prop], env=self.env,
+                  check_status=False).stdout.decode()
+        return out.partition("=")[2] if "=" in out else ""
+
     def screen_size(self):
         out = run(["xwininfo", "-root"], env=self.env).stdout.decode()
         return (int(re.search(r"Width:\s+(\d+)", out).group(1)),

@@ -11,6 +11,7 @@
 #include <gst/audio/audio.h>
 
 #include "platform/linux/gst_runtime.h"
+#include "platform/linux/x_video_window.h"
 
 namespace otboy::linux_backend {
 
@@ -103,6 +104,21 @@ void onElementSetup(GstElement*, GstElement* element, gpointer) {
   }
 }
 
+// The video window is titled with the file's name: a title in the file's own tags
+// would have the sink put it in the window's name in its place.
+GstPadProbeReturn onVideoSinkEvent(GstPad*, GstPadProbeInfo* info, gpointer) {
+  GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+  if (GST_EVENT_TYPE(event) != GST_EVENT_TAG) return GST_PAD_PROBE_OK;
+  GstTagList* tags = nullptr;
+  gst_event_parse_tag(event, &tags);
+  if (gst_tag_list_get_tag_size(tags, GST_TAG_TITLE) == 0) return GST_PAD_PROBE_OK;
+  GstTagList* kept = gst_tag_list_copy(tags);
+  gst_tag_list_remove_tag(kept, GST_TAG_TITLE);
+  GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_tag(kept);
+  gst_event_unref(event);
+  return GST_PAD_PROBE_OK;
+}
+
 }  // namespace
 
 bool readableNonEmptyFile(const std::string& fileName) {
@@ -151,13 +167,20 @@ std::unique_ptr<GstPlayback> GstPlayback::open(const std::string& fileName, Fini
     guint flags = 0;
     g_object_get(playbin, "flags", &flags, nullptr);
     g_object_set(playbin, "flags", flags & ~(kPlayVideo | kPlayText), nullptr);
+  } else if (GstPad* pad = gst_element_get_static_pad(videoSink, "sink")) {
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &onVideoSinkEvent, nullptr,
+                      nullptr);
+    gst_object_unref(pad);
   }
   if (videoSink != nullptr) g_object_set(playbin, "video-sink", videoSink, nullptr);
-  return std::unique_ptr<GstPlayback>(new GstPlayback(playbin, std::move(finished)));
+  gchar* title = g_filename_display_basename(fileName.c_str());
+  std::unique_ptr<GstPlayback> playback(new GstPlayback(playbin, std::move(finished), title));
+  g_free(title);
+  return playback;
 }
 
-GstPlayback::GstPlayback(GstElement* playbin, Finished finished)
-    : playbin_(playbin), finished_(std::move(finished)) {
+GstPlayback::GstPlayback(GstElement* playbin, Finished finished, std::string title)
+    : playbin_(playbin), finished_(std::move(finished)), title_(std::move(title)) {
   gst_object_ref_sink(playbin_);
   GstBus* bus = gst_element_get_bus(playbin_);
   gst_bus_set_sync_handler(bus, &GstPlayback::onMessage, this, nullptr);
@@ -194,6 +217,15 @@ GstBusSyncReply GstPlayback::onMessage(GstBus*, GstMessage* message, gpointer da
       run = self->run_;
     }
     if (tell && self->finished_) self->finished_(run, error);
+  } else if (type == GST_MESSAGE_ELEMENT) {
+    // The X sinks tell of the window they opened themselves; a window handed to
+    // them would not be told of, and is not theirs to dress.
+    const GstStructure* about = gst_message_get_structure(message);
+    guint64 window = 0;
+    if (gst_structure_has_name(about, "have-window-handle") &&
+        gst_structure_get_uint64(about, "window-handle", &window)) {
+      dressVideoWindow(static_cast<std::uintptr_t>(window), self->title_);
+    }
   }
   // Nobody reads the bus; keeping messages there would only pile them up.
   gst_message_unref(message);

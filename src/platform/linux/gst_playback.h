@@ -46,11 +46,12 @@ class GstPlayback {
  private:
   enum class State { Stopped, Playing, Paused };
 
-  GstPlayback(GstElement* playbin, Finished finished);
+  GstPlayback(GstElement* playbin, Finished finished, std::string title);
   static GstBusSyncReply onMessage(GstBus* bus, GstMessage* message, gpointer self);
 
   GstElement* playbin_;
   Finished finished_;
+  const std::string title_;  // of the video window: the file's name
   State state_ = State::Stopped;
 
   // Read from GStreamer's threads; a state change to NULL joins them, so the run

@@ -5,12 +5,24 @@ add_library(otboy_linux_media_objects OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/gst_playback.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gst_media_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sound_tone.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x_video_window.cpp
+  ${CMAKE_CURRENT_BINARY_DIR}/program_icon.cpp
 )
+# The program's icon for the video window, built in from the ICO.
+set(_otboy_icon ${PROJECT_SOURCE_DIR}/assets/otboy.ico)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_otboy_icon})
+file(READ ${_otboy_icon} _otboy_icon_hex HEX)
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," _otboy_icon_bytes "${_otboy_icon_hex}")
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/program_icon.cpp CONTENT
+"#include \"platform/linux/program_icon.h\"\n\nnamespace otboy::linux_backend {\n
+const unsigned char kProgramIcon[] = {${_otboy_icon_bytes}};
+const std::size_t kProgramIconSize = sizeof kProgramIcon;\n\n}  // namespace otboy::linux_backend\n")
+find_package(X11 REQUIRED)
 # Also built into the media module.
 set_target_properties(otboy_linux_media_objects otboy_runtime PROPERTIES
                       POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(otboy_linux_media_objects PUBLIC otboy_platform PkgConfig::GST Qt6::Core
-                      otboy_runtime)
+                      otboy_runtime X11::xcb)
 add_library(otboy_linux_media STATIC $<TARGET_OBJECTS:otboy_linux_media_objects>)
 target_link_libraries(otboy_linux_media PUBLIC otboy_platform
                       PRIVATE otboy_linux_media_objects)

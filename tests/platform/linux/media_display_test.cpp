@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "media_fixtures.h"
 #include "media_sound_check.h"
@@ -87,6 +88,63 @@ TEST(VideoOnADisplay, AWindowKilledFromOutsideEndsNothingButThePicture) {
       recorder.waitFor([&](const Recording& r) { return r.soundSeconds(kLoud) >= before + 0.4; }));
   const std::string trail = testing::internal::GetCapturedStderr();
   EXPECT_NE(trail.find("video: "), std::string::npos) << trail;
+}
+
+// What xprop reads of the window's properties, one line each.
+std::string property(const std::string& window, const std::string& name,
+                     const std::string& format = "") {
+  const std::string command =
+      "xprop -id " + window + (format.empty() ? "" : " -f " + name + " " + format) + " " + name;
+  std::string text;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return text;
+  char chunk[4096];
+  size_t got = 0;
+  while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, got);
+  pclose(pipe);
+  return text;
+}
+
+// The picture's window is the program's: named after the file (in UTF-8, as a
+// window manager shows it), with the program's icon at each size it has.
+TEST(VideoOnADisplay, TheWindowIsTitledWithTheFileAndCarriesTheProgramsIcon) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  MediaFixtures fixtures;
+  const auto avi = fixtures.avi("утро.avi");
+  ASSERT_FALSE(avi.empty());
+  SinkRecorder recorder;
+  ASSERT_TRUE(recorder.running());
+  auto media = linux_backend::makeGstMediaCommands();
+
+  ASSERT_EQ(media->mciExecute("play " + avi.string()), 0);
+  std::string window;
+  ASSERT_TRUE(
+      recorder.waitFor([&](const Recording&) { return !(window = pictureWindow()).empty(); }));
+  // Dressed just after the sink maps it.
+  EXPECT_TRUE(recorder.waitFor([&](const Recording&) {
+    return property(window, "_NET_WM_NAME").find("\"утро.avi\"") != std::string::npos;
+  })) << property(window, "_NET_WM_NAME");
+  EXPECT_EQ(property(window, "WM_NAME"), "WM_NAME(UTF8_STRING) = \"утро.avi\"\n");
+  EXPECT_EQ(property(window, "_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \"утро.avi\"\n");
+
+  // Width, height and the pixels of each image; the first pixels of the 16 by 16
+  // one as the program's own PNG has them (a transparent corner, then its picture).
+  const std::string icon = property(window, "_NET_WM_ICON", "32c '=$0+'");
+  std::vector<unsigned long> cardinals;
+  for (size_t at = icon.find('='); at != std::string::npos; at = icon.find(',', at)) {
+    cardinals.push_back(std::strtoul(icon.c_str() + at + 1, nullptr, 10));
+    ++at;
+  }
+  std::vector<unsigned long> sizes;
+  for (size_t at = 0; at + 1 < cardinals.size(); at += 2 + cardinals[at] * cardinals[at + 1]) {
+    sizes.push_back(cardinals[at]);
+    EXPECT_EQ(cardinals[at], cardinals[at + 1]);
+  }
+  EXPECT_EQ(sizes, (std::vector<unsigned long>{16, 32, 48})) << icon.substr(0, 200);
+  ASSERT_GT(cardinals.size(), 2u + 256u);
+  size_t opaque = 0;
+  for (size_t i = 2; i < 2 + 256; ++i) opaque += cardinals[i] >> 24 == 0xff;
+  EXPECT_GT(opaque, 64u) << "a picture, not an empty icon";
 }
 
 }  // namespace
