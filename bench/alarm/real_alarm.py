@@ -156,38 +156,6 @@ class SoundServer:
             ["pactl", "info"], env=client, check_status=False).returncode == 0, 20, 0.05)
 
 
-class ChosenDisplay(Display):
-    """Xvfb on the display number the caller chose, with openbox."""
-
-    def __init__(self, processes, work_dir, number):  # pylint: disable=super-init-not-called
-        self._processes = processes
-        socket = f"/tmp/.X11-unix/X{number}"
-        check(not os.path.exists(f"/tmp/.X{number}-lock") and not os.path.exists(socket),
-              f"display :{number} is taken: choose another with OTBOY_BENCH_DISPLAY")
-        self.xvfb = processes.start(
-            "Xvfb", ["Xvfb", f":{number}", "-nolisten", "tcp", "-noreset", "-screen", "0",
-                     "1024x768x24"],
-            stdout=subprocess.DEVNULL, stderr=open(os.path.join(work_dir, "xvfb.log"), "wb"))
-        self.name = f":{number}"
-        self.env = dict(os.environ, DISPLAY=self.name)
-        self.env.pop("XAUTHORITY", None)
-        wait_for(f"Xvfb on {self.name}", lambda: self.xvfb.poll() is None and run(
-            ["xdpyinfo"], env=self.env, check_status=False).returncode == 0, 30, 0.05)
-        wm_home = os.path.join(work_dir, "wm-home")
-        config = os.path.join(wm_home, ".config", "openbox")
-        os.makedirs(config, exist_ok=True)
-        with open("/etc/xdg/openbox/rc.xml", encoding="utf-8") as stock:
-            rc = stock.read().replace("<animateIconify>yes</animateIconify>",
-                                      "<animateIconify>no</animateIconify>")
-        with open(os.path.join(config, "rc.xml"), "w", encoding="utf-8") as ours:
-            ours.write(rc)
-        self.openbox = processes.start(
-            "openbox", ["openbox", "--sm-disable"],
-            env=dict(self.env, HOME=wm_home, XDG_CONFIG_HOME=os.path.join(wm_home, ".config")),
-            stdout=subprocess.DEVNULL, stderr=open(os.path.join(work_dir, "openbox.log"), "wb"))
-        wait_for("the window manager", self._manager_running, 30)
-
-
 class Capture:
     """The sink's monitor, read as it comes; each read stamped on CLOCK_MONOTONIC,
     so the time of sample 0 is bounded by the earliest read."""
@@ -308,7 +276,7 @@ class Stack:
         self.processes = processes
         self.dir = os.path.join(work, fmt.lower())
         os.makedirs(self.dir)
-        self.display = ChosenDisplay(processes, self.dir, number)
+        self.display = Display(processes, self.dir, number=number)
         self.sound = SoundServer(processes, os.path.join(self.dir, "sound"))
         self.home = os.path.join(self.dir, "home")
         self.warm_cache = os.path.join(self.dir, "cache")

@@ -16,15 +16,36 @@ TWIPS_PER_PIXEL = 15  # at the 96 DPI that Xvfb reports for its default screen
 
 
 class Display:
-    """Xvfb on a free display with openbox, so that windows get real frames and
-    minimising and restoring are done by a window manager."""
+    """Xvfb with openbox, so that windows get real frames and minimising and
+    restoring are done by a window manager. On a free display that Xvfb picks
+    itself, or on the display `number` a caller chose."""
 
-    def __init__(self, processes, work_dir, dpi=None):
+    def __init__(self, processes, work_dir, dpi=None, number=None):
         self._processes = processes
         # Device pixels per design pixel (96 DPI): 1.5 at 144 DPI, where Qt scales.
         self.scale = (dpi or 96) / 96
+        self.name = self._start_chosen(work_dir, number) if number is not None else \
+            self._start_free(work_dir)
+        self.env = dict(os.environ, DISPLAY=self.name)
+        self.env.pop("XAUTHORITY", None)
+        if number is not None:
+            wait_for(f"Xvfb on {self.name}", lambda: self.xvfb.poll() is None and run(
+                ["xdpyinfo"], env=self.env, check_status=False).returncode == 0, 30, 0.05)
+        self._start_window_manager(work_dir, dpi)
+
+    def _start_chosen(self, work_dir, number):
+        socket = f"/tmp/.X11-unix/X{number}"
+        check(not os.path.exists(f"/tmp/.X{number}-lock") and not os.path.exists(socket),
+              f"display :{number} is taken: choose another")
+        self.xvfb = self._processes.start(
+            "Xvfb", ["Xvfb", f":{number}", "-nolisten", "tcp", "-noreset", "-screen", "0",
+                     "1024x768x24"],
+            stdout=subprocess.DEVNULL, stderr=open(os.path.join(work_dir, "xvfb.log"), "wb"))
+        return f":{number}"
+
+    def _start_free(self, work_dir):
         read_end, write_end = os.pipe()
-        self.xvfb = processes.start(
+        self.xvfb = self._processes.start(
             "Xvfb",
             ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset", "-screen", "0",
              "1024x768x24"],
@@ -42,10 +63,9 @@ class Display:
                 check(chunk, "Xvfb closed its display pipe")
                 number += chunk
         os.close(read_end)
-        self.name = ":" + number.decode().strip()
-        self.env = dict(os.environ, DISPLAY=self.name)
-        self.env.pop("XAUTHORITY", None)
+        return ":" + number.decode().strip()
 
+    def _start_window_manager(self, work_dir, dpi):
         if dpi:
             # What a desktop's settings tell programs (xrdb -merge would do the same).
             run(["xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
@@ -60,7 +80,7 @@ class Display:
                                       "<animateIconify>no</animateIconify>")
         with open(os.path.join(config, "rc.xml"), "w", encoding="utf-8") as ours:
             ours.write(rc)
-        self.openbox = processes.start(
+        self.openbox = self._processes.start(
             "openbox", ["openbox", "--sm-disable"],
             env=dict(self.env, HOME=wm_home, XDG_CONFIG_HOME=os.path.join(wm_home, ".config")),
             stdout=subprocess.DEVNULL, stderr=open(os.path.join(work_dir, "openbox.log"), "wb"))

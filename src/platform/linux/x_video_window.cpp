@@ -53,7 +53,10 @@ struct Connection {
         link, xcb_get_property(link, 0, window, property, type, 0, 4096), nullptr));
     if (reply == nullptr || reply->format != 32) return {};
     const auto* items = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-    return {items, items + xcb_get_property_value_length(reply.get()) / 4};
+    const auto count = static_cast<size_t>(xcb_get_property_value_length(reply.get()) / 4);
+    std::vector<uint32_t> values(count);
+    std::memcpy(values.data(), items, count * sizeof(uint32_t));
+    return values;
   }
 
   struct Box {
