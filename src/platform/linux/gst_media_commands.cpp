@@ -1,9 +1,7 @@
 #include "platform/linux/gst_media_commands.h"
 
-#include <cctype>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -16,6 +14,7 @@
 
 #include "platform/linux/gst_playback.h"
 #include "platform/linux/gst_runtime.h"
+#include "runtime/media_command_text.h"
 #include "runtime/trail.h"
 
 namespace otboy::linux_backend {
@@ -41,46 +40,7 @@ constexpr size_t kQueued = 1024;
 // How long the end of the program waits for the worker to close its playbacks.
 constexpr auto kCloseWait = std::chrono::seconds(2);
 
-enum class Verb { Play, Pause, Stop, Unknown };
-
-struct Command {
-  Verb verb = Verb::Unknown;
-  // The element's file name, in the file system's encoding.
-  std::string path;
-};
-
-bool sameLetters(const std::string& word, const char* verb) {
-  if (word.size() != std::strlen(verb)) return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(word[i])) != verb[i]) return false;
-  }
-  return true;
-}
-
-// The verb is the text up to the first blank; all after that one blank names
-// the element, blanks included, so nothing in a file name can act as another
-// word of the command. The command comes in the locale's 8-bit encoding, which
-// is also the file system's: the name's bytes are kept as they are, so a name
-// that is not valid in the locale's encoding still names its file.
-Command parse(const std::string& localeCommand) {
-  const size_t blank = localeCommand.find(' ');
-  const std::string verb = localeCommand.substr(0, blank);
-  std::string path = blank == std::string::npos ? std::string() : localeCommand.substr(blank + 1);
-  if (path.size() >= 2 && path.front() == '"' && path.back() == '"') {
-    path = path.substr(1, path.size() - 2);
-  }
-
-  Command command;
-  if (sameLetters(verb, "play")) {
-    command.verb = Verb::Play;
-  } else if (sameLetters(verb, "pause")) {
-    command.verb = Verb::Pause;
-  } else if (sameLetters(verb, "stop")) {
-    command.verb = Verb::Stop;
-  }
-  command.path = std::move(path);
-  return command;
-}
+using Verb = MediaVerb;
 
 const char* verbText(Verb verb) {
   switch (verb) {
@@ -305,7 +265,9 @@ class GstMediaCommands : public MediaCommandService {
   }
 
   int32_t mciExecute(const std::string& localeCommand) override {
-    const Command command = parse(localeCommand);
+    // In the locale's 8-bit encoding, which is also the file system's: a name
+    // that is not valid in that encoding still names its file.
+    const MediaCommandText<char> command = parseMediaCommand(localeCommand);
     if (command.verb == Verb::Unknown) {
       // A text of any length may come: the trail shows its start.
       writeTrail("media", "\"" + localeCommand.substr(0, 200) + "\": not a command");

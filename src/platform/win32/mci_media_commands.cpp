@@ -14,13 +14,13 @@
 
 #include <mmsystem.h>
 
-#include <cwctype>
 #include <map>
 #include <mutex>
 #include <string>
 
 #include "platform/win32/binding.h"
 #include "platform/win32/text.h"
+#include "runtime/media_command_text.h"
 
 namespace otboy::win32 {
 
@@ -28,39 +28,7 @@ namespace {
 
 using SendString = MCIERROR WINAPI(LPCWSTR, LPWSTR, UINT, HWND);
 
-enum class Verb { Play, Pause, Stop, Unknown };
-
-struct Command {
-  Verb verb = Verb::Unknown;
-  std::wstring path;
-};
-
-bool sameLetters(const std::wstring& word, const wchar_t* verb) {
-  if (word.size() != std::wcslen(verb)) return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    if (std::towlower(word[i]) != static_cast<wint_t>(verb[i])) return false;
-  }
-  return true;
-}
-
-Command parse(const std::wstring& text) {
-  const size_t blank = text.find(L' ');
-  const std::wstring verb = text.substr(0, blank);
-  std::wstring path = blank == std::wstring::npos ? std::wstring() : text.substr(blank + 1);
-  if (path.size() >= 2 && path.front() == L'"' && path.back() == L'"') {
-    path = path.substr(1, path.size() - 2);
-  }
-  Command command;
-  if (sameLetters(verb, L"play")) {
-    command.verb = Verb::Play;
-  } else if (sameLetters(verb, L"pause")) {
-    command.verb = Verb::Pause;
-  } else if (sameLetters(verb, L"stop")) {
-    command.verb = Verb::Stop;
-  }
-  command.path = std::move(path);
-  return command;
-}
+using Verb = MediaVerb;
 
 class MciMediaCommands : public MediaCommandService {
  public:
@@ -74,7 +42,7 @@ class MciMediaCommands : public MediaCommandService {
     std::lock_guard lock(mutex_);
     send_.get();
     // The text is in the ANSI code page, as it went out; the path comes back exactly.
-    const Command command = parse(wideFromAnsi(localeCommand));
+    const MediaCommandText<wchar_t> command = parseMediaCommand(wideFromAnsi(localeCommand));
     if (command.verb == Verb::Unknown) return MCIERR_UNRECOGNIZED_COMMAND;
     if (command.path.empty()) return MCIERR_MISSING_PARAMETER;
     // A path that cannot be quoted cannot be opened.
