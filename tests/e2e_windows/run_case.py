@@ -270,11 +270,14 @@ def case_typical(s):
     wait_for("the armed window to be minimised", lambda: s.display.state(armed) == "Iconic", SLACK)
     log(f"armed for {hh_mm}")
 
-    # At the minute: the first check of the timer (every 15 s) brings it back.
-    wait_for("the window back", lambda: s.alive() and s.display.state(armed) == "Normal",
-             at - time.time() + 15 + SLACK, interval=0.2)
+    # At the minute: the first check of the timer (every 15 s) brings it back. Under
+    # Wine the whole run may be over between two looks: the program then has ended,
+    # and what follows checks that it did so through the alarm, in order.
+    wait_for("the window back", lambda: s.program.poll() is not None or
+             s.display.state(armed) == "Normal", at - time.time() + 15 + SLACK, interval=0.1)
     back = time.time()
-    check(back >= at - 1, "the window came back before the minute")
+    check(back >= at - 1, "the window came back, or the program ended, before the minute")
+    check(s.program.poll() in (None, 0), f"otboy.exe ended with {s.program.returncode}")
     if s.program.poll() is None:
         s.shot(armed, "alarm")
     # Under Wine the shutdown request ends the session, and the program with it,
