@@ -43,7 +43,7 @@ class ToolkitWatchingBoxes : public toolkit::Toolkit {
   toolkit::Twips screenWidth() const override { return inner_.screenWidth(); }
   toolkit::Twips screenHeight() const override { return inner_.screenHeight(); }
   void showMessage(const std::string& text) override {
-    if (beforeBox_) beforeBox_();
+    beforeBox_();
     inner_.showMessage(text);
   }
   int runEventLoop() override { return inner_.runEventLoop(); }

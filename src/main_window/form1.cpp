@@ -169,41 +169,39 @@ std::string Form1::commandForTrail(const std::string& command) {
   return command.substr(0, blank) + " \"" + command.substr(blank + 1) + "\"";
 }
 
-std::string Form1::dialUpErrorText(int32_t code) {
-  switch (code) {
-    case kRasErrorServiceUnavailable:
-      return "the dial-up service (NetworkManager) is not running";
-    case kRasErrorInvalidHandle:
-      return "the connection is gone";
-    case kRasErrorBufferTooSmall:
-      return "too many connections";
-    case kRasErrorInvalidSize:
-      return "wrong record size";
-    default:
-      return "refused";
+namespace {
+
+// What a refused hang-up says: in the trail, and to the user in the morning.
+struct DialUpFailure {
+  int32_t code;
+  const char* trail;
+  const char* user;
+};
+
+const DialUpFailure& dialUpFailure(int32_t code) {
+  static constexpr DialUpFailure kKnown[] = {
+      {kRasErrorServiceUnavailable, "the dial-up service (NetworkManager) is not running",
+       "Служба удалённого доступа не запущена, соединения не разорваны."},
+      {kRasErrorInvalidHandle, "the connection is gone", "Соединение не найдено."},
+      {kRasErrorBufferTooSmall, "too many connections",
+       "Слишком много соединений, они не разорваны."},
+      {kRasErrorInvalidSize, "wrong record size", "Неверный размер записи о соединении."},
+  };
+  static constexpr DialUpFailure kOther{0, "refused", "Соединение не удалось разорвать."};
+  for (const DialUpFailure& known : kKnown) {
+    if (known.code == code) return known;
   }
+  return kOther;
+}
+
+}  // namespace
+
+std::string Form1::dialUpErrorText(int32_t code) {
+  return dialUpFailure(code).trail;
 }
 
 std::string Form1::describeDialUpFailure(int32_t code) {
-  std::string text;
-  switch (code) {
-    case kRasErrorServiceUnavailable:
-      text = "Служба удалённого доступа не запущена, соединения не разорваны.";
-      break;
-    case kRasErrorInvalidHandle:
-      text = "Соединение не найдено.";
-      break;
-    case kRasErrorBufferTooSmall:
-      text = "Слишком много соединений, они не разорваны.";
-      break;
-    case kRasErrorInvalidSize:
-      text = "Неверный размер записи о соединении.";
-      break;
-    default:
-      text = "Соединение не удалось разорвать.";
-      break;
-  }
-  return "Ошибка удалённого доступа " + std::to_string(code) + ":\n" + text;
+  return "Ошибка удалённого доступа " + std::to_string(code) + ":\n" + dialUpFailure(code).user;
 }
 
 }  // namespace otboy

@@ -199,13 +199,7 @@ GstBusSyncReply GstPlayback::onMessage(GstBus*, GstMessage* message, gpointer da
   auto* self = static_cast<GstPlayback*>(data);
   const GstMessageType type = GST_MESSAGE_TYPE(message);
   if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_EOS) {
-    std::string error;
-    if (type == GST_MESSAGE_ERROR) {
-      GError* gerror = nullptr;
-      gst_message_parse_error(message, &gerror, nullptr);
-      error = gerror != nullptr && gerror->message != nullptr ? gerror->message : "error";
-      if (gerror != nullptr) g_error_free(gerror);
-    }
+    const std::string error = type == GST_MESSAGE_ERROR ? errorText(message) : std::string();
     unsigned run = 0;
     bool tell = false;
     {

@@ -79,4 +79,12 @@ GstElement* makeVideoSink(const char* name) {
   return factory.empty() ? nullptr : gst_element_factory_make(factory.c_str(), name);
 }
 
+std::string errorText(GstMessage* error) {
+  GError* gerror = nullptr;
+  gst_message_parse_error(error, &gerror, nullptr);
+  std::string text = gerror != nullptr && gerror->message != nullptr ? gerror->message : "error";
+  if (gerror != nullptr) g_error_free(gerror);
+  return text;
+}
+
 }  // namespace otboy::linux_backend

@@ -2,6 +2,8 @@
 
 #include <gst/gst.h>
 
+#include <string>
+
 #include "platform/linux/gst_x_errors.h"
 
 namespace otboy::linux_backend {
@@ -15,6 +17,9 @@ bool startGstreamer();
 // automatic sink would fall back to a fake one and "play" into nothing. Null when
 // the plugin is missing.
 GstElement* makeSoundServerSink(const char* name);
+
+// The text an error message of GStreamer carries, as it came ("error" when none).
+std::string errorText(GstMessage* error);
 
 // A sink that shows pictures in a window of its own on the user's display
 // (Wayland or X11), or null when there is no display it can open.

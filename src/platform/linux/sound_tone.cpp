@@ -93,10 +93,7 @@ void playTone(const std::shared_ptr<ToneRun>& run, int32_t frequencyHz, int32_t 
   if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
     std::string why = "the sound sink would not start";
     if (GstMessage* message = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
-      GError* error = nullptr;
-      gst_message_parse_error(message, &error, nullptr);
-      if (error != nullptr && error->message != nullptr) why = error->message;
-      if (error != nullptr) g_error_free(error);
+      why = errorText(message);
       gst_message_unref(message);
     }
     run->finish(false, why);
@@ -113,11 +110,7 @@ void playTone(const std::shared_ptr<ToneRun>& run, int32_t frequencyHz, int32_t 
       } else if (type == GST_MESSAGE_EOS) {
         run->finish(true, {});
       } else {
-        GError* error = nullptr;
-        gst_message_parse_error(message, &error, nullptr);
-        run->finish(false,
-                    error != nullptr && error->message != nullptr ? error->message : "error");
-        if (error != nullptr) g_error_free(error);
+        run->finish(false, errorText(message));
       }
       gst_message_unref(message);
       if (type != GST_MESSAGE_ASYNC_DONE) break;

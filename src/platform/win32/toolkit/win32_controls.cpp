@@ -131,8 +131,8 @@ void Win32PushButton::dpiChanged(unsigned dpi) {
   icon_ = icon;
 }
 
-Win32Timer::Win32Timer(HWND form, UINT_PTR id, int intervalMs, ToolkitShared& shared)
-    : form_(form), id_(id), intervalMs_(intervalMs), shared_(shared) {}
+Win32Timer::Win32Timer(HWND form, UINT_PTR id, int intervalMs)
+    : form_(form), id_(id), intervalMs_(intervalMs) {}
 
 Win32Timer::~Win32Timer() {
   if (running_) KillTimer(form_, id_);

@@ -9,8 +9,6 @@
 
 namespace otboy::win32 {
 
-class ToolkitShared;
-
 // Where a control sits in its window, in twips from the client area's corner
 // (a frame's controls are placed from the frame's outer corner).
 struct TwipsRect {
@@ -98,7 +96,7 @@ class Win32PushButton final : public toolkit::PushButton, public Win32Control {
 // the window is hidden or minimised.
 class Win32Timer final : public toolkit::Timer {
  public:
-  Win32Timer(HWND form, UINT_PTR id, int intervalMs, ToolkitShared& shared);
+  Win32Timer(HWND form, UINT_PTR id, int intervalMs);
   ~Win32Timer() override;
   int intervalMs() const override { return intervalMs_; }
   bool enabled() const override { return enabled_; }
@@ -110,7 +108,6 @@ class Win32Timer final : public toolkit::Timer {
   HWND form_;
   UINT_PTR id_;
   int intervalMs_;
-  ToolkitShared& shared_;
   bool enabled_ = false;
   bool running_ = false;
 };

@@ -152,8 +152,7 @@ void Win32Window::addControl(const ControlDesign& design, int id) {
     place.top += found->second->place().top;
   }
   if (design.kind == ControlKind::Timer) {
-    auto timer =
-        std::make_unique<Win32Timer>(hwnd_, static_cast<UINT_PTR>(id), design.intervalMs, shared_);
+    auto timer = std::make_unique<Win32Timer>(hwnd_, static_cast<UINT_PTR>(id), design.intervalMs);
     timersById_[static_cast<UINT_PTR>(id)] = timer.get();
     timers_.emplace(design.name, std::move(timer));
     return;
