@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Cross-builds the windows' logic and the Win32 services for 64- and 32-bit Windows with
 # mingw-w64 and runs their tests under Wine, in a private prefix (never ~/.wine).
 #   scripts/test-windows.sh            both architectures (build/win64, build/win32)
