@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs every benchmark against the services it is started beside (a private
 # sound server and system bus: scripts/bench.sh starts them) and prints one table.
 # Usage: OTBOY_BENCH_DISPLAY=N run_benchmarks.sh BUILD_DIR [--smoke]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the benchmarks (Release, build/bench) and runs them, printing one table.
 #   scripts/bench.sh          every benchmark in full (about twenty minutes)
 #   scripts/bench.sh --smoke  a very short run of each: checks that they run, judges no time

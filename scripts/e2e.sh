@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds otboy if needed and runs the end-to-end cases alone, all side by side:
 # the real program in real windows on private displays (see tests/e2e/).
 #   scripts/e2e.sh              the normal build (build/test)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds otboy with warnings as errors and runs every test.
 #   scripts/test.sh              the normal build (build/test, or $OTBOY_BUILD_DIR)
 #   scripts/test.sh --sanitize   the same under AddressSanitizer + UBSan (build/sanitize, or

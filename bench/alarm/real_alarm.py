@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The alarm of the real program in a real window, one format per display.
 
     real_alarm.py --otboy PATH --watch PATH --playbin PATH --display N --work DIR

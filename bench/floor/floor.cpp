@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor the whole-process figures are measured against: the least a Qt 6
 // Widgets program with the same controls costs. One window with a line edit,
 // three check boxes, a button and a 15 s timer; the button minimises the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-process figures of the real program against the floor program, side by
 // side in one run on the X display in DISPLAY: the time from exec to the main
 // window being mapped, the memory once armed and minimised, and the CPU time

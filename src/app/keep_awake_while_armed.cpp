@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/keep_awake_while_armed.h"
 
 namespace otboy {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/program.h"
 #include "platform/system_services.h"
 #include "platform/window_system.h"

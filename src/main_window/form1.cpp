@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "main_window/form1.h"
 
-#include "app/center_on_screen.h"
 #include "dialup/hang_up.h"
 #include "runtime/run_time_error.h"
 #include "runtime/time_format.h"
 #include "runtime/trail.h"
+#include "windows_shared/center_on_screen.h"
 
 namespace otboy {
 

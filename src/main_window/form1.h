@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>
@@ -5,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/alarm_source.h"
 #include "platform/services.h"
 #include "runtime/error_mode.h"
 #include "runtime/forms.h"
+#include "windows_shared/alarm_source.h"
 
 namespace otboy {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "main_window/form1.h"
 
 namespace otboy {

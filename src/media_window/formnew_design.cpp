@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "media_window/formnew.h"
 
 namespace otboy {

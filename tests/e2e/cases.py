@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The end-to-end cases. Each gets a `Stack`: its own display with a window
 manager, private system bus with mocks, sound server (unless the case is about
 its absence) and a home folder of fixtures, and drives the real program."""

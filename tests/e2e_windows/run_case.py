@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Runs one end-to-end case of otboy.exe under Wine.
 
     run_case.py --exe OTBOY_EXE --ras FAKE_RASAPI32_DLL --build BUILD_DIR --artifacts DIR CASE

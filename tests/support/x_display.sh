@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a command on a private Xvfb display, then stops the server.
 #
 # Usage: tests/support/x_display.sh CMD [ARGS...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux backend's factory: GStreamer for media commands, the sound server
 // for the tone (both in the media module, opened when first wanted), NetworkManager for dial-up,
 // logind and systemd for shutdown and keeping awake.

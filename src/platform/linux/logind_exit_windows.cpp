@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ExitWindowsEx as a power-off request to logind, which runs the orderly
 // shutdown and asks the user to authenticate where the policy wants it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeping awake as logind's inhibitor lock: the lock lasts as long as the file
 // descriptor logind hands out stays open, so holding it is keeping that open.
 

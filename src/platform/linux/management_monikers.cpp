@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The management-instrumentation route, kept as small as the shutdown request
 // needs: the local root/cimv2 namespace, the primary operating system found
 // by a simple query, and its Win32Shutdown, which asks systemd's manager.

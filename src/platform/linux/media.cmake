@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # mciExecute over GStreamer playbin and the tone, both to the sound server.
 include(GNUInstallDirs)
 add_library(otboy_linux_media_objects OBJECT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dial-up networking over NetworkManager: its active connections of a dial-up
 // style become connection records, hanging up deactivates them.
 

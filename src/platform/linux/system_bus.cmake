@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Path joining, the clock and the locale's 8-bit texts: no bus involved.
 set(_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(otboy_linux_helpers STATIC

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/system_bus_link.h"
 
 #include <QDBusConnection>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/qt/qt_window.h"
 
 #include <QMetaObject>
@@ -199,7 +200,7 @@ QtWindow::QtWindow(const toolkit::WindowDesign& design)
 
   for (const ControlDesign& control : design.controls) addControl(control, tpp);
   orderFocus(design);
-  form_->onCloseBox = [this] { raiseEvent(closeBox); };
+  form_->onCloseBox = [this] { closeBox.raise(); };
 
   // The Load that follows centres the window by its outer size: the window manager is
   // asked now for the frame it will add, with every hint it decides that by in place.

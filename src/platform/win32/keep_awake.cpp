@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/win32/keep_awake.h"
 
 #include <windows.h>

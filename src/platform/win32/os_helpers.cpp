@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Path joining, the clock, the ANSI code page and the tone.
 
 // Our declarations first: windows.h defines some of the same names as macros.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dial-up networking through rasapi32, with the program's 412-byte records.
 //
 // The 412-byte record is the 32-bit layout of the first RASCONN version. A

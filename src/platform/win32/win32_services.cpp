@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/win32/win32_services.h"
 
 #include "platform/win32/keep_awake.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Tests of the system-bus backends (label system_bus). Those that need D-Bus
 # services run through tests/support/system_bus.sh, one CTest entry per bus
 # set-up, each filtering the cases written for that set-up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The alarm run of the windows' logic over the real Win32 services, the window
 // toolkit an in-memory one: arms all three options for the current minute and
 // lets the timer tick once. What reached the system is read from Wine's trace

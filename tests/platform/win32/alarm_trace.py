@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Runs the alarm probe under Wine's trace and checks what reached the system, in order:
 ten media commands for the handed-over path (Cyrillic, in UTF-16), the 1000 Hz tone for
 5000 ms, the dial-up enumeration, ExitWindowsEx(EWX_SHUTDOWN, 0),

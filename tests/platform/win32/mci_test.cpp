@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Media command texts through the system's media control interface, with real
 // sound files. Run under a sound server (mci_sound.sh): the MciSound cases are
 // recorded at the server's sink and their sound is checked there.

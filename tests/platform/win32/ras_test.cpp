@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dial-up service against a fake rasapi32.dll that records what reached it:
 // the records, sizes and handles as the system sees them on this architecture.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The small Win32 services: path joining, the ANSI code page, the clock, the
 // tone, keep-awake and the binding of system functions by name.
 

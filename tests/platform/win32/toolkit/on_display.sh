@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a Windows test program under Wine (cmake/wine-run.sh) on an X display
 # of its own: a private Xvfb, gone when the program ends.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Win32 toolkit's windows and controls as the program's logic relies on them.
 #include <gtest/gtest.h>
 #include <windows.h>
