@@ -4,7 +4,6 @@
 // The windows both toolkit backends' own tests create: one design, so that the
 // Qt and the Win32 toolkit are held to the same cases.
 
-#include "media_window/formnew.h"
 #include "platform/toolkit.h"
 
 namespace otboy::test {
@@ -60,9 +59,8 @@ inline toolkit::WindowDesign testDesign() {
   return d;
 }
 
-// The media window as the program designs it: its lists, buttons and frame.
-inline toolkit::WindowDesign listsDesign() {
-  return Formnew::design();
-}
+// The media window as the program designs it: its lists, buttons and frame. Defined
+// apart (toolkit_designs.cpp): the program's headers do not mix with windows.h.
+toolkit::WindowDesign listsDesign();
 
 }  // namespace otboy::test
