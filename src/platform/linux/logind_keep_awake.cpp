@@ -46,10 +46,11 @@ class LogindKeepAwake : public KeepAwake {
         reported_.clear();
         return true;
       }
-      report("logind gave no lock");
+      report("no lock", "logind gave no lock");
       return false;
     }
-    report(((isUnreachable(reply) ? QStringLiteral("logind not reachable: ")
+    report(reply.errorName().toStdString(),
+           ((isUnreachable(reply) ? QStringLiteral("logind not reachable: ")
                                   : QStringLiteral("logind refused: ")) +
             reply.errorName() + QStringLiteral(": ") + reply.errorMessage())
                .toStdString());
@@ -59,12 +60,13 @@ class LogindKeepAwake : public KeepAwake {
   void release() override { lock_ = QDBusUnixFileDescriptor(); }
 
  private:
-  // Once for each new reason: the hold is tried again at every tick.
-  void report(const std::string& failure) {
-    if (failure == reported_) return;
-    reported_ = failure;
-    writeTrail("keep-awake",
-               failure + " (the computer may go to sleep before the time; tried again while armed)");
+  // Once for each new kind of failure: the hold is tried again at every tick.
+  void report(const std::string& kind, const std::string& failure) {
+    if (kind == reported_) return;
+    reported_ = kind;
+    writeTrail(
+        "keep-awake",
+        failure + " (the computer may go to sleep before the time; tried again while armed)");
   }
 
   std::shared_ptr<SystemBusLink> bus_;

@@ -204,8 +204,8 @@ class NetworkManagerDialUp : public DialUpService {
     const auto devices =
         qdbus_cast<QList<QDBusObjectPath>>(properties.value(QStringLiteral("Devices")));
     if (!devices.isEmpty()) {
-      QDBusMessage get = QDBusMessage::createMethodCall(kService, devices.constFirst().path(),
-                                                        kPropertiesInterface, QStringLiteral("Get"));
+      QDBusMessage get = QDBusMessage::createMethodCall(
+          kService, devices.constFirst().path(), kPropertiesInterface, QStringLiteral("Get"));
       get << kDeviceInterface << QStringLiteral("Interface");
       const QDBusMessage answer = ask(get);
       if (answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty()) {

@@ -106,15 +106,22 @@ struct SystemBusLink::Shared {
     // out in the morning when the bus wakes up.
     if (late()) return settle(call, std::nullopt);
     if (!connect()) {
-      return settle(call, call.message.createErrorReply(
-                              QDBusError::Disconnected,
-                              QStringLiteral("The system bus is not reachable")));
+      return settle(
+          call, call.message.createErrorReply(QDBusError::Disconnected,
+                                              QStringLiteral("The system bus is not reachable")));
     }
     if (late()) return settle(call, std::nullopt);
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(call.deadline - Clock::now()).count();
+    if (silent && !daemonAnswers(call)) {
+      // What is written to a frozen bus is delivered when it wakes up: a
+      // request the user was told had failed would then be carried out.
+      return settle(call,
+                    call.message.createErrorReply(
+                        QDBusError::NoReply,
+                        QStringLiteral("The system bus itself gives no answer, nothing sent")));
+    }
+    if (late()) return settle(call, std::nullopt);
     const QDBusMessage reply =
-        QDBusConnection(name).call(call.message, QDBus::Block, static_cast<int>(left));
+        QDBusConnection(name).call(call.message, QDBus::Block, millisecondsLeft(call));
     const QDBusError::ErrorType error =
         reply.type() == QDBusMessage::ErrorMessage ? QDBusError(reply).type() : QDBusError::NoError;
     if (error != QDBusError::NoReply && error != QDBusError::Timeout &&
@@ -122,6 +129,24 @@ struct SystemBusLink::Shared {
       silent = false;
     }
     settle(call, reply);
+  }
+
+  static int millisecondsLeft(const PendingBusCall::State& call) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(call.deadline - Clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 1));
+  }
+
+  // The bus daemon answers a ping itself: whether the bus is alive, whatever
+  // the service that went silent.
+  bool daemonAnswers(const PendingBusCall::State& call) {
+    const QDBusMessage ping = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    const QDBusMessage reply =
+        QDBusConnection(name).call(ping, QDBus::Block, millisecondsLeft(call));
+    if (reply.type() != QDBusMessage::ReplyMessage) return false;
+    silent = false;
+    return true;
   }
 
   static void settle(PendingBusCall::State& call, const std::optional<QDBusMessage>& reply) {
@@ -183,7 +208,8 @@ QDBusMessage SystemBusLink::finish(const std::shared_ptr<PendingBusCall>& call) 
   state.givenUp = true;
   shared_->silent = true;
   return state.message.createErrorReply(
-      QDBusError::NoReply, QStringLiteral("The system bus gave no answer in %1 s").arg(seconds(state.bound)));
+      QDBusError::NoReply,
+      QStringLiteral("The system bus gave no answer in %1 s").arg(seconds(state.bound)));
 }
 
 QDBusMessage SystemBusLink::call(const QDBusMessage& message, std::chrono::milliseconds bound) {

@@ -18,8 +18,7 @@ std::unique_ptr<DialUpService> makeNetworkManagerDialUp(std::shared_ptr<SystemBu
 // ExitWindowsEx over logind's PowerOff.
 std::unique_ptr<ExitWindowsService> makeLogindExitWindows(std::shared_ptr<SystemBusLink> bus = {});
 // The management-instrumentation route, whose Win32Shutdown asks systemd's manager.
-std::unique_ptr<ManagementMonikers> makeManagementMonikers(
-    std::shared_ptr<SystemBusLink> bus = {});
+std::unique_ptr<ManagementMonikers> makeManagementMonikers(std::shared_ptr<SystemBusLink> bus = {});
 // Keeping the computer awake with a logind inhibitor lock ("sleep:idle").
 std::unique_ptr<KeepAwake> makeLogindKeepAwake(std::shared_ptr<SystemBusLink> bus = {});
 
