@@ -34,7 +34,7 @@ void Form1::RequestShutdown(ErrorMode& mode, std::vector<std::string>& deferred)
         throw;
       }
     });
-    if (called && accepted == 0) exitFailure = "ExitWindowsEx: в выключении отказано.";
+    if (called && accepted == 0) exitFailure = "ExitWindowsEx: запрос не принят.";
   } catch (const RunTimeError& error) {
     writeTrail("shutdown", "ExitWindowsEx cannot be called: " + error.message());
     unbound = error;
@@ -101,12 +101,12 @@ std::string Form1::managementShutdown(ErrorMode& mode) {
     return "Win32_OperatingSystem: система не найдена.";
   }
   if (accepted > 0) return {};
-  return failure ? describeForUser(*failure) : "Win32Shutdown: в выключении отказано.";
+  return failure ? describeForUser(*failure) : "Win32Shutdown: запрос не принят.";
 }
 
 std::string Form1::describeShutdownFailure(const std::string& exitFailure,
                                            const std::string& managementFailure) {
-  return "Компьютер не выключен: система отказала в выключении.\n" + exitFailure + "\n" +
+  return "Компьютер не выключен: запрос на выключение не принят.\n" + exitFailure + "\n" +
          managementFailure;
 }
 

@@ -111,7 +111,7 @@ TEST_P(RefusedShutdown, OneBoxAfterTheTickNamesTheFailure) {
   EXPECT_FALSE(rig.toolkit.quitCode.has_value());
 }
 
-const std::string kRefused = "Компьютер не выключен: система отказала в выключении.\n";
+const std::string kRefused = "Компьютер не выключен: запрос на выключение не принят.\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedShutdown,
@@ -121,14 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
                       f.exitWindows.result = 0;
                       f.management.failingShutdowns = {0};
                     },
-                    kRefused + "ExitWindowsEx: в выключении отказано.\n"
+                    kRefused + "ExitWindowsEx: запрос не принят.\n"
                                "Ошибка выполнения 440:\nОшибка при вызове метода Win32Shutdown"},
         RefusedCase{"exit refused, no moniker", false,
                     [](auto& f) {
                       f.exitWindows.result = 0;
                       f.management.monikerFails = true;
                     },
-                    kRefused + "ExitWindowsEx: в выключении отказано.\nОшибка выполнения 429:\n"
+                    kRefused + "ExitWindowsEx: запрос не принят.\nОшибка выполнения 429:\n"
                                "Не удаётся создать объект winmgmts:{impersonationLevel="
                                "impersonate,(Shutdown)}//./root/cimv2"},
         RefusedCase{"exit refused, no system", false,
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       f.exitWindows.result = 0;
                       f.management.elements = 0;
                     },
-                    kRefused + "ExitWindowsEx: в выключении отказано.\n"
+                    kRefused + "ExitWindowsEx: запрос не принят.\n"
                                "Win32_OperatingSystem: система не найдена."},
         RefusedCase{"exit unbound, every system refuses", false,
                     [](auto& f) {

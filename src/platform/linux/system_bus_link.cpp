@@ -124,10 +124,9 @@ struct SystemBusLink::Shared {
         QDBusConnection(name).call(call.message, QDBus::Block, millisecondsLeft(call));
     const QDBusError::ErrorType error =
         reply.type() == QDBusMessage::ErrorMessage ? QDBusError(reply).type() : QDBusError::NoError;
-    if (error != QDBusError::NoReply && error != QDBusError::Timeout &&
-        error != QDBusError::TimedOut) {
-      silent = false;
-    }
+    // Qt's own timeout may end the call a moment before its caller gives up.
+    silent = error == QDBusError::NoReply || error == QDBusError::Timeout ||
+             error == QDBusError::TimedOut;
     settle(call, reply);
   }
 
