@@ -41,8 +41,10 @@ constexpr int32_t kRasErrorNoConnection = 668;
 
 // What one hang-up, from the listing to the last connection, may wait for
 // NetworkManager in all: one that stops answering half-way costs the night this
-// once, not once a connection.
-constexpr std::chrono::milliseconds kHangUpBound = kSystemBusCallBound;
+// once, not once a connection. Below a call's bound, so that after the tone
+// (5 s, and up to a second more for the sound server) the power-off is asked
+// for within 10 s of the window's return.
+constexpr std::chrono::milliseconds kHangUpBound{3000};
 
 // What a user thinks of as "the dial-up": everything but the local network
 // (ethernet, Wi-Fi, bridges and the like), which is never touched.

@@ -39,7 +39,7 @@ const QString kSystemdPath = QStringLiteral("/org/freedesktop/systemd1");
 const std::string kMoniker = "winmgmts:{impersonationLevel=impersonate,(Shutdown)}//./root/cimv2";
 const std::string kQuery = "SELECT * FROM Win32_OperatingSystem WHERE Primary=true";
 
-// Far above each bound (4 s a call, 4 s a hang-up), far below waiting for ever.
+// Far above each bound (4 s a call, 3 s a hang-up), far below waiting for ever.
 constexpr qint64 kNoticedMs = 10000;
 
 // A process stopped for the life of this object.
@@ -231,7 +231,7 @@ TEST_F(FrozenBus, NetworkManagerStoppingHalfWayCostsTheHangUpOneBound) {
   // The first went down; the second was under way when NetworkManager stopped;
   // the other six were never asked for.
   EXPECT_EQ(nm.deactivated(), active.mid(0, 2));
-  EXPECT_NE(trail.find("No answer within the hang-up's 4 s, not asked again"), std::string::npos)
+  EXPECT_NE(trail.find("No answer within the hang-up's 3 s, not asked again"), std::string::npos)
       << trail;
 }
 
