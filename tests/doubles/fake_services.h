@@ -126,10 +126,12 @@ class FakeCodec : public LocaleCodec {
 // Records every hold and release, and what is held now.
 class FakeKeepAwake : public KeepAwake {
  public:
-  void hold(const std::string& why) override {
+  bool hold(const std::string& why) override {
     calls.push_back("hold " + why);
-    held = why;
     ++holds;
+    if (fails) return false;
+    held = why;
+    return true;
   }
   void release() override {
     calls.push_back("release");
@@ -138,6 +140,7 @@ class FakeKeepAwake : public KeepAwake {
   std::vector<std::string> calls;
   std::string held;  // empty: nothing held
   int holds = 0;
+  bool fails = false;  // every hold refused
 };
 
 // All doubles together, handed to the logic as its services.

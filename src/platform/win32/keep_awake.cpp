@@ -16,12 +16,13 @@ class ExecutionStateKeepAwake : public KeepAwake {
   }
 
   // The reason is for the Linux lock's list; Windows keeps none.
-  void hold(const std::string&) override {
+  bool hold(const std::string&) override {
     if (SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED) == 0) {
       writeTrail("keep-awake", "the system refused to stay awake");
-      return;
+      return false;
     }
     holding_ = true;
+    return true;
   }
 
   void release() override {

@@ -47,6 +47,10 @@ otboy_bus_scenario(system_bus.keep_awake_logind_absent otboy_keep_awake_test
 otboy_bus_scenario(system_bus.keep_awake_no_bus otboy_keep_awake_test "KeepAwakeWithoutLogind.*"
                    --no-bus)
 
+otboy_system_bus_test(otboy_frozen_bus_test SOURCES ${_here}/frozen_bus_test.cpp LIBS otboy_dialup)
+otboy_bus_scenario(system_bus.frozen_bus otboy_frozen_bus_test "FrozenBus.*" --networkmanager
+                   --logind --systemd)
+
 # Half an hour off UTC, so that a clock showing UTC would be seen.
 otboy_test(otboy_paths_clock_codec_test SOURCES ${_here}/paths_clock_codec_test.cpp
            LIBS otboy_linux_helpers Qt6::Core LABELS system_bus ENVIRONMENT "TZ=XYZ-5:30")
