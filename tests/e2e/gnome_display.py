@@ -28,12 +28,17 @@ HELPERS = r"""
   const pointer = seat.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
   const keyboard = seat.create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE);
   const now = () => GLib.get_monotonic_time();
+  // As the openbox cases have it: a window is where it belongs as soon as it is back.
+  imports.gi.St.Settings.get().inhibit_animations();
   const byId = id => global.get_window_actors().map(a => a.meta_window)
     .find(w => w.get_description().startsWith('0x' + id.toString(16)));
   global._otboy = {
-    click(x, y, button) {
+    press(x, y, button) {
       pointer.notify_absolute_motion(now(), x, y);
       pointer.notify_button(now(), button, Clutter.ButtonState.PRESSED);
+      return true;
+    },
+    release(button) {
       pointer.notify_button(now(), button, Clutter.ButtonState.RELEASED);
       return true;
     },
@@ -208,23 +213,29 @@ class GnomeDisplay(Display):
         check(seen is not None, f"the shell knows no window {window}")
         return tuple(seen["frame"])
 
+    def _click_at(self, x, y):
+        # Pressed and released a moment apart, as a finger does.
+        self.call(f"press({x}, {y}, 1)")
+        time.sleep(0.03)
+        self.call("release(1)")
+
     def _at(self, window, x, y):
         left, top, _, _ = self.geometry(window)
         return left + x, top + y
 
     def click(self, window, x, y, double=False):
         sx, sy = self._at(window, x, y)
-        self.call(f"click({sx}, {sy}, 1)")
+        self._click_at(sx, sy)
         if double:
-            time.sleep(0.12)
-            self.call(f"click({sx}, {sy}, 1)")
+            time.sleep(0.1)
+            self._click_at(sx, sy)
         # The shell hands the click to XWayland, and XWayland to the program.
         time.sleep(0.05)
 
     def double_click_at(self, x, y):
-        self.call(f"click({x}, {y}, 1)")
+        self._click_at(x, y)
         time.sleep(0.08)
-        self.call(f"click({x}, {y}, 1)")
+        self._click_at(x, y)
 
     def click_close_box(self, window):
         # Adwaita's close box: the right end of the title bar, as tall as the bar.
@@ -232,7 +243,7 @@ class GnomeDisplay(Display):
         client_left, client_top, _, _ = self.geometry(window)
         bar = client_top - top
         check(bar > 0, f"the window has no title bar ({bar} px)")
-        self.call(f"click({left + width - bar // 2 - 1}, {top + bar // 2}, 1)")
+        self._click_at(left + width - bar // 2 - 1, top + bar // 2)
 
     def key(self, *keys):
         for combo in keys:

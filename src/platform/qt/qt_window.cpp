@@ -35,9 +35,10 @@ using toolkit::Twips;
 constexpr double kControlFontPoints = 7.5;
 
 Qt::WindowFlags windowFlags(const toolkit::WindowDesign& design) {
-  // A tool window has no task bar entry; it belongs to the program's other windows
-  // (Qt makes it transient for the program's group).
-  Qt::WindowFlags flags = design.taskbarButton ? Qt::Window : Qt::Tool;
+  // A window without a task bar entry is a dialog of the program's other windows
+  // (Qt makes it transient for the program's group): every window manager frames a
+  // dialog with a title bar and a close box, and none minimises it.
+  Qt::WindowFlags flags = design.taskbarButton ? Qt::Window : Qt::Dialog;
   flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
            Qt::WindowCloseButtonHint;  // and no maximise button
   if (design.border == BorderStyle::Sizable) flags |= Qt::WindowMinimizeButtonHint;
@@ -203,7 +204,7 @@ QtWindow::QtWindow(const toolkit::WindowDesign& design)
 
   // The Load that follows centres the window by its outer size: the window manager is
   // asked now for the frame it will add, with every hint it decides that by in place.
-  if (toolWindow_ && design.border == BorderStyle::FixedDialog) x11::markAsToolWindow(form_);
+  if (toolWindow_) x11::markAsDialog(form_);
   if (toolWindow_) x11::skipTaskbar(form_);
   expectedFrame_ = x11::frameExtentsBeforeMapping(form_);
 }
@@ -291,6 +292,11 @@ void QtWindow::setVisible(bool visible) {
       // minimising left behind.
       if (toolWindow_) x11::skipTaskbar(form_);
       x11::setInitialState(form_, form_->windowState().testFlag(Qt::WindowMinimized));
+      // Unframed, Qt no longer tells the frame from the client area and would map the
+      // client area where the frame was (mutter: a title bar higher each time). The
+      // client area goes back where it was, which is where the frame belongs around it.
+      if (hiddenAt_ && !hideWasPending) form_->setGeometry(*hiddenAt_);
+      hiddenAt_.reset();
       form_->setVisible(true);
       // A tool window is not given the focus by every window manager (openbox
       // leaves it where it was) though it is the one the user works in now.
@@ -301,6 +307,9 @@ void QtWindow::setVisible(bool visible) {
     return;
   }
   if (!form_->isVisible() || *hidePending_) return;
+  if (form_->frameGeometry() != form_->geometry() && !form_->isMinimized()) {
+    hiddenAt_ = form_->geometry();
+  }
   // The hide reaches the display once the running handler is over. A window hidden and shown
   // again within one handler (the hand-over does that) is then never unmapped and mapped again
   // in a row, which a window manager may leave withdrawn: mapped by nobody, shown nowhere.

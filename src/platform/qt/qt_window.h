@@ -74,6 +74,9 @@ class QtWindow final : public toolkit::Window {
   FormWidget* form_;
   bool toolWindow_ = false;                // no task bar entry
   std::optional<QMargins> expectedFrame_;  // in screen pixels
+  // Where the client area was when the window was last hidden while framed: it is
+  // mapped there again (see setVisible).
+  std::optional<QRect> hiddenAt_;
   // A hide asked for that waits for the running handler to end (see setVisible).
   std::shared_ptr<bool> hidePending_ = std::make_shared<bool>(false);
   std::unique_ptr<QObject> context_;  // of every connection to our events

@@ -20,11 +20,10 @@ std::optional<QMargins> frameExtentsBeforeMapping(QWidget* form);
 // The screen's size in the display's own pixels.
 std::optional<QSize> screenPixels();
 
-// A window with neither a task bar entry nor minimise and maximise: typed as a
-// torn-off tool window (the one type that also takes minimise away under
-// openbox; others read the Motif hints Qt writes). Once, after the native
-// window exists.
-void markAsToolWindow(QWidget* form);
+// A window with neither a task bar entry nor minimise and maximise, framed with a
+// title bar and a close box: typed as a dialog, or for openbox as a toolbar
+// (mutter gives a toolbar no frame). Once, after the native window exists.
+void markAsDialog(QWidget* form);
 
 // Before each mapping: no task bar entry, kept in _NET_WM_STATE.
 void skipTaskbar(QWidget* form);
