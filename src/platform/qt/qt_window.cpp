@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -29,6 +30,19 @@ using toolkit::BorderStyle;
 using toolkit::ControlDesign;
 using toolkit::ControlKind;
 using toolkit::Twips;
+
+// How long after a restore the window is looked at to see whether the desktop
+// refused it; and, once refused, how often it is asked again where the desktop
+// tells nothing of its lock.
+constexpr int kRestoreLookMs = 1000;
+constexpr int kRestoreRetryMs = 30000;
+
+bool sessionIsLocked = false;
+
+std::set<QtWindow*>& owingRestores() {
+  static std::set<QtWindow*> windows;
+  return windows;
+}
 
 // The designs were laid out for a small 8-point interface font; DejaVu Sans
 // is wider, so a little smaller keeps every caption inside its control.
@@ -201,6 +215,9 @@ QtWindow::QtWindow(const toolkit::WindowDesign& design)
   for (const ControlDesign& control : design.controls) addControl(control, tpp);
   orderFocus(design);
   form_->onCloseBox = [this] { raiseEvent(closeBox); };
+  restoreCheck_ = new QTimer(form_);
+  restoreCheck_->setSingleShot(true);
+  QObject::connect(restoreCheck_, &QTimer::timeout, context_.get(), [this] { checkRestore(); });
 
   // The Load that follows centres the window by its outer size: the window manager is
   // asked now for the frame it will add, with every hint it decides that by in place.
@@ -212,6 +229,7 @@ QtWindow::QtWindow(const toolkit::WindowDesign& design)
 QtWindow::~QtWindow() {
   // The toolkit went first: Qt has nothing left to tidy.
   if (!QCoreApplication::instance()) return;
+  owingRestores().erase(this);
   // No more events reach the controls going away now.
   context_.reset();
   form_->onCloseBox = nullptr;
@@ -334,6 +352,8 @@ toolkit::WindowState QtWindow::windowState() const {
 void QtWindow::setWindowState(toolkit::WindowState state) {
   const Qt::WindowStates now = form_->windowState();
   if (state == toolkit::WindowState::Minimized) {
+    restoreOwed_ = false;
+    owingRestores().erase(this);
     form_->setWindowState((now & ~Qt::WindowActive) | Qt::WindowMinimized);
     return;
   }
@@ -341,7 +361,41 @@ void QtWindow::setWindowState(toolkit::WindowState state) {
   if (form_->isVisible()) {
     form_->raise();
     form_->activateWindow();
+    if (now.testFlag(Qt::WindowMinimized)) oweRestore();
   }
+}
+
+void QtWindow::oweRestore() {
+  restoreOwed_ = true;
+  owingRestores().insert(this);
+  restoreCheck_->start(kRestoreLookMs);
+}
+
+void QtWindow::checkRestore() {
+  if (!restoreOwed_) return;
+  // Qt takes the restore for done once asked; the window manager's WM_STATE says.
+  const bool iconic = x11::isIconic(form_).value_or(form_->isMinimized());
+  if (!form_->isVisible() || (!iconic && !sessionIsLocked)) {
+    restoreOwed_ = false;
+    owingRestores().erase(this);
+    restoreCheck_->stop();
+    return;
+  }
+  if (iconic && !sessionIsLocked) {
+    // As the window's task bar button would: Qt's own request went by unheard.
+    x11::activate(form_);
+    restoreCheck_->start(kRestoreLookMs);
+    return;
+  }
+  // Locked: the desktop refuses now; the unlock asks again (or this, much later).
+  restoreCheck_->start(kRestoreRetryMs);
+}
+
+void QtWindow::sessionLocked(bool locked) {
+  sessionIsLocked = locked;
+  if (locked) return;
+  const std::set<QtWindow*> owing = owingRestores();
+  for (QtWindow* window : owing) window->checkRestore();
 }
 
 void QtWindow::setCaption(const std::string& caption) {

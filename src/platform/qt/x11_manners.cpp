@@ -172,4 +172,32 @@ void setInitialState(QWidget* form, bool iconic) {
   setValues(c, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, hints);
 }
 
+std::optional<bool> isIconic(QWidget* form) {
+  xcb_connection_t* c = connection();
+  if (!c) return std::nullopt;
+  const auto window = static_cast<xcb_window_t>(form->winId());
+  const xcb_atom_t wmState = atom(c, "WM_STATE");
+  const std::vector<uint32_t> state = values(c, window, wmState, wmState);
+  if (state.empty()) return std::nullopt;
+  constexpr uint32_t kIconicState = 3;
+  return state[0] == kIconicState;
+}
+
+void activate(QWidget* form) {
+  xcb_connection_t* c = connection();
+  if (!c) return;
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = static_cast<xcb_window_t>(form->winId());
+  event.type = atom(c, "_NET_ACTIVE_WINDOW");
+  constexpr uint32_t kFromPager = 2;
+  event.data.data32[0] = kFromPager;
+  event.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(c, 0, rootOf(c),
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(c);
+}
+
 }  // namespace otboy::qt::x11

@@ -33,4 +33,12 @@ void skipTaskbar(QWidget* form);
 // restored is not mapped minimised again.
 void setInitialState(QWidget* form, bool iconic);
 
+// Whether the window manager keeps the window iconic (WM_STATE); nullopt when it
+// cannot be told (no X display, no window manager).
+std::optional<bool> isIconic(QWidget* form);
+
+// Asks the window manager to show and activate the window, as a task bar button
+// does (_NET_ACTIVE_WINDOW from a pager: honoured where a program's own may not be).
+void activate(QWidget* form);
+
 }  // namespace otboy::qt::x11
