@@ -63,6 +63,10 @@ set(_otboy_depends
     timgm6mb-soundfont
     fonts-dejavu-core)
 list(JOIN _otboy_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
-# Qt's own dialogs in Russian.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+# Qt's own dialogs in Russian; Qt's platform plugin for running straight on Wayland
+# (QT_QPA_PLATFORM=wayland).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
+# The program and its media module without debug information: a user's package is
+# a fifth of the size; the build folder keeps the unstripped ones.
+set(CPACK_STRIP_FILES TRUE)
 include(CPack)

@@ -16,10 +16,10 @@ if [[ "${1:-}" == "--sanitize" ]]; then
   options=(-DCMAKE_BUILD_TYPE=Debug -DOTBOY_SANITIZE=ON)
 fi
 
-bash scripts/install-deps.sh build test-build run test e2e
+bash scripts/install-deps.sh build test-build run test e2e gnome
 
 cmake -S . -B "$build" -DOTBOY_WERROR=ON "${options[@]}" >/dev/null
-cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target otboy
+cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target otboy otboy_e2e_xwayland_display
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 status=0

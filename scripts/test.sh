@@ -30,7 +30,8 @@ declare -A needs=(
   [media]="run test media-test"
   [packaging]="packaging"
   [pppoe]="pppoe"
-  [e2e]="run test e2e"
+  [e2e]="run test e2e gnome"
+  [gnome]="run test e2e gnome"
 )
 # The guest of the PPPoE test cannot run a sanitized program: it is skipped there.
 ((sanitize)) && unset 'needs[pppoe]'
@@ -76,7 +77,7 @@ if [[ " ${groups[*]} " == *" media "* ]]; then
 fi
 export ASAN_OPTIONS="$leaks_off"
 # The end-to-end cases mostly wait for a minute of the real clock: side by side.
-if [[ " ${groups[*]} " == *" e2e "* ]]; then
+if [[ " ${groups[*]} " == *" e2e "* || " ${groups[*]} " == *" gnome "* ]]; then
   ctest --test-dir "$build" --output-on-failure --timeout 600 -j4 -L e2e "$@" || status=$?
 fi
 # The Windows build under Wine: once, with the normal build and the whole set.

@@ -17,4 +17,8 @@ std::unique_ptr<toolkit::Toolkit> makeToolkit(int& argc, char** argv);
 // the windows keep painting while no handler of the program runs.
 ServiceWait makeToolkitWait();
 
+// What the toolkit hears of the session's lock (see platform/session_watch.h): a
+// window whose restore the desktop refused while locked is shown once unlocked.
+void tellSessionLocked(bool locked);
+
 }  // namespace otboy

@@ -102,7 +102,9 @@ class App:
         wait_for(f"no visible window {title!r}", lambda: not self.display.find(title), timeout)
 
     def shot(self, window, name):
+        """A picture of the window with its frame, named after the desktop too."""
         self._shots += 1
+        name = f"{self.display.desktop}-{name}"
         self.display.screenshot(window, os.path.join(self.artifacts, f"{self._shots:02d}-{name}.png"))
 
     # -- controls ---------------------------------------------------------
@@ -284,8 +286,7 @@ class App:
 
     def close(self, window):
         """Closes a window as a user does, through the window manager."""
-        self.display.activate(window)
-        self.display.key("alt+F4")
+        self.display.close_by_keyboard(window)
 
     def quit(self):
         """Closes the main window, which ends the program."""

@@ -24,10 +24,28 @@ def open_media_by_alarm_option(s, main):
 
 
 def expect_tool_window(s, media):
-    """No task bar entry; of the title bar's actions only the close box (and moving)."""
+    """A title bar with a close box, no task bar entry; of the title bar's actions
+    only the close box (and moving)."""
+    left, top, _, _ = s.display.frame(media)
+    client_left, client_top, _, _ = s.display.geometry(media)
+    log(f"media window: title bar {client_top - top} px, border {client_left - left} px")
+    check(client_top - top >= 15, f"the media window has no title bar ({client_top - top} px)")
+    if s.display.desktop == "gnome":
+        seen = s.display.shell_window(media)
+        log(f"media window as the shell has it: {seen}")
+        check(seen["decorated"], "the shell draws no frame around the media window")
+        # GNOME has no task bar: what reaches a window covered by others is the window
+        # switcher (Alt+Tab) and the overview, and the main window is hidden meanwhile.
+        switcher = s.display.tab_list()
+        log(f"the window switcher offers {switcher}")
+        check(MEDIA_CAPTION in switcher, f"Alt+Tab cannot reach the media window: {switcher}")
+        check(seen["canClose"] and not seen["canMinimize"] and not seen["canMaximize"],
+              f"the media window's title bar offers: {seen}")
+        return
     state = s.display.atoms(media, "_NET_WM_STATE")
     actions = s.display.atoms(media, "_NET_WM_ALLOWED_ACTIONS")
-    log(f"media window: state {state}, actions {actions}")
+    log(f"media window: state {state}, actions {actions}, "
+        f"Motif hints {s.display.xprop_text(media, '_MOTIF_WM_HINTS').strip()}")
     check("_NET_WM_STATE_SKIP_TASKBAR" in state, f"the media window has a task bar entry: {state}")
     offered = [a for a in actions if "MINIMIZE" in a or "MAXIMIZE" in a or "FULLSCREEN" in a]
     check(not offered, f"the media window offers {offered}")
@@ -49,8 +67,7 @@ def expect_maximise_refused(s, main):
     maximises a window it may resize) leaves it as it was."""
     before = s.display.frame(main)
     left, top, width, _ = before
-    s.display.xdotool("mousemove", str(left + width // 3), str(top + 8), "click", "--repeat", "2",
-                      "--delay", "80", "1")
+    s.display.double_click_at(left + width // 3, top + 8)
     time.sleep(1.5)
 
     def settled():
@@ -106,25 +123,31 @@ def manners_hidpi(s):
 
 
 def handover_restored(s):
-    """Armed, brought back from the task bar, then "Будильник" and COPI (and once
-    more with the media window closed): the main window comes back shown, not
-    minimised with nothing of the program on screen."""
+    """Armed, brought back from the task bar, then "Будильник" and COPI (and again
+    with the media window closed by its close box, and by Alt+F4): the main window
+    comes back shown, not minimised with nothing of the program on screen, and
+    where it was."""
     folder = music_folder(s)
     main = s.start_program()
     first_typing(s, main)
-    for way in ("COPI", "close"):
-        if way == "close":
+    s.app.restore(main)
+    place = s.display.frame(main)
+    for way in ("COPI", "close box", "Alt+F4"):
+        if way != "COPI":
             s.app.tick(main, "Check3")  # untick: the next tick opens the media window
             s.app.click(main, "Command2")
             s.app.expect_armed(main, NEVER)
-        s.app.restore(main)
+            s.app.restore(main)
         media = open_media_by_alarm_option(s, main)
         if way == "COPI":
             s.app.open_folder(media, folder)
             s.app.choose_file(media, folder, "Будильник.wav")
             main = copi(s, media)
         else:
-            s.app.close(media)
+            if way == "close box":
+                s.display.click_close_box(media)
+            else:
+                s.app.close(media)
             s.app.wait_gone(MEDIA_CAPTION)
             main = s.app.main_window()
         time.sleep(1.0)  # a window manager maps a window minimised at once, or not at all
@@ -132,8 +155,38 @@ def handover_restored(s):
         check(state == "Normal", f"after {way} the main window is {state}, not shown")
         check(s.display.title(main) == f"{ARMED_CAPTION} {NEVER}", f"{way}: the arming was lost")
         s.app.expect_ticks(main, False, False, True, f"after {way}")
-        s.app.shot(main, f"main-after-{way}")
-        log(f"after {way} the main window is shown, still armed")
+        s.app.shot(main, f"main-after-{way.replace(' ', '-')}")
+        now = s.display.frame(main)
+        log(f"after {way} the main window is shown, still armed, its frame at {now[:2]} "
+            f"(was {place[:2]})")
+        check(all(abs(a - b) <= 1 for a, b in zip(now, place)),
+              f"after {way} the main window moved from {place} to {now}")
+    s.app.quit()
+
+
+def round_trips(s):
+    """Five times "Будильник" and COPI: the main window stays where it was within a
+    pixel; both windows are centred within a pixel when they first show."""
+    folder = music_folder(s)
+    main = s.start_program()
+    s.app.expect_exactly_centred(main, "the main window")
+    place = s.display.frame(main)
+    seen = [place[:2]]
+    for trip in range(1, 6):
+        media = open_media_by_alarm_option(s, main)
+        if trip == 1:
+            s.app.expect_exactly_centred(media, "the media window")
+        s.app.listed = s.home  # a media window loaded afresh lists the home folder
+        s.app.open_folder(media, folder)
+        s.app.choose_file(media, folder, "Будильник.wav")
+        main = copi(s, media)
+        s.app.tick(main, "Check3")  # untick, so the next tick opens the media window again
+        now = s.display.frame(main)
+        seen.append(now[:2])
+        check(all(abs(a - b) <= 1 for a, b in zip(now, place)),
+              f"round trip {trip}: the main window moved from {place} to {now} ({seen})")
+    log(f"the main window's frame over five round trips: {seen}")
+    s.app.shot(main, "main-after-five-round-trips")
     s.app.quit()
 
 
@@ -168,5 +221,6 @@ CASES = {
     "manners": (manners, {"bus": ALL_MOCKS, "sound": True}),
     "manners_hidpi": (manners_hidpi, {"bus": ALL_MOCKS, "sound": True, "dpi": 144}),
     "handover_restored": (handover_restored, {"bus": ALL_MOCKS, "sound": True}),
+    "round_trips": (round_trips, {"bus": ALL_MOCKS, "sound": True}),
     "koi8_name": (koi8_name, {"bus": ALL_MOCKS, "sound": True}),
 }

@@ -3,6 +3,7 @@
 program's windows: where the controls are, their captions, ticks and highlighted rows."""
 
 import os
+import random
 import re
 import select
 import subprocess
@@ -10,61 +11,81 @@ import time
 
 import numpy as np
 
-from basics import check, ere_escape, log, run, wait_for
+from basics import CaseFailure, check, ere_escape, log, run, wait_for
 
 
 TWIPS_PER_PIXEL = 15  # at the 96 DPI that Xvfb reports for its default screen
 
 
+# Test displays take their numbers at random from here, never the lowest free one:
+# a display of this machine's own (or another case's) is never met by chance.
+HIGH_DISPLAYS = range(300, 900)
+
+
+def free_display_number(count=1):
+    """A display number picked at random from the high range whose `count`
+    numbers from it on are all free (no lock file, no socket)."""
+    for _ in range(200):
+        number = random.choice(HIGH_DISPLAYS[:len(HIGH_DISPLAYS) - count + 1])
+        if all(not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}")
+               for n in range(number, number + count)):
+            return number
+    raise CaseFailure("no free display number in the high range")
+
+
 class Display:
     """Xvfb with openbox, so that windows get real frames and minimising and
-    restoring are done by a window manager. On a free display that Xvfb picks
-    itself, or on the display `number` a caller chose."""
+    restoring are done by a window manager. On a display number picked at random
+    from a high range, or on the display `number` a caller chose."""
+
+    desktop = "openbox"
 
     def __init__(self, processes, work_dir, dpi=None, number=None):
         self._processes = processes
         # Device pixels per design pixel (96 DPI): 1.5 at 144 DPI, where Qt scales.
         self.scale = (dpi or 96) / 96
-        self.name = self._start_chosen(work_dir, number) if number is not None else \
-            self._start_free(work_dir)
+        if number is not None:
+            self.name = self._start_xvfb(work_dir, number)
+        else:
+            # Another run may take a number between the look and the start: then another one.
+            for attempt in range(5):
+                try:
+                    self.name = self._start_xvfb(work_dir, free_display_number())
+                    break
+                except CaseFailure:
+                    if attempt == 4:
+                        raise
         self.env = dict(os.environ, DISPLAY=self.name)
         self.env.pop("XAUTHORITY", None)
-        if number is not None:
-            wait_for(f"Xvfb on {self.name}", lambda: self.xvfb.poll() is None and run(
-                ["xdpyinfo"], env=self.env, check_status=False).returncode == 0, 30, 0.05)
         self._start_window_manager(work_dir, dpi)
 
-    def _start_chosen(self, work_dir, number):
+    def _start_xvfb(self, work_dir, number):
         socket = f"/tmp/.X11-unix/X{number}"
         check(not os.path.exists(f"/tmp/.X{number}-lock") and not os.path.exists(socket),
               f"display :{number} is taken: choose another")
-        self.xvfb = self._processes.start(
-            "Xvfb", ["Xvfb", f":{number}", "-nolisten", "tcp", "-noreset", "-screen", "0",
-                     "1024x768x24"],
-            stdout=subprocess.DEVNULL, stderr=open(os.path.join(work_dir, "xvfb.log"), "wb"))
-        return f":{number}"
-
-    def _start_free(self, work_dir):
+        # Xvfb writes the number to the pipe once it takes connections.
         read_end, write_end = os.pipe()
         self.xvfb = self._processes.start(
             "Xvfb",
-            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset", "-screen", "0",
-             "1024x768x24"],
+            ["Xvfb", f":{number}", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
+             "-screen", "0", "1024x768x24"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL,
             stderr=open(os.path.join(work_dir, "xvfb.log"), "wb"))
         os.close(write_end)
-        number = b""
+        written = b""
         deadline = time.monotonic() + 30
-        while not number.endswith(b"\n"):
-            remaining = deadline - time.monotonic()
-            check(remaining > 0 and self.xvfb.poll() is None, "Xvfb did not start")
-            ready, _, _ = select.select([read_end], [], [], remaining)
-            if ready:
-                chunk = os.read(read_end, 16)
-                check(chunk, "Xvfb closed its display pipe")
-                number += chunk
-        os.close(read_end)
-        return ":" + number.decode().strip()
+        try:
+            while not written.endswith(b"\n"):
+                remaining = deadline - time.monotonic()
+                check(remaining > 0 and self.xvfb.poll() is None, f"Xvfb did not start on :{number}")
+                ready, _, _ = select.select([read_end], [], [], remaining)
+                if ready:
+                    chunk = os.read(read_end, 16)
+                    check(chunk, f"Xvfb did not start on :{number}")
+                    written += chunk
+        finally:
+            os.close(read_end)
+        return ":" + written.decode().strip()
 
     def _start_window_manager(self, work_dir, dpi):
         if dpi:
@@ -188,6 +209,21 @@ class Display:
             args += ["--repeat", "2", "--delay", "120"]
         self.xdotool(*args, "1")
 
+    def double_click_at(self, x, y):
+        """A double click at a place of the screen (a title bar, say)."""
+        self.xdotool("mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1")
+
+    def click_close_box(self, window):
+        """A click on the close box of the window's title bar (openbox's stock theme
+        puts it at the right end)."""
+        left, top, width, _ = self.frame(window)
+        self.xdotool("mousemove", str(left + width - 12), str(top + 10), "click", "1")
+
+    def close_by_keyboard(self, window):
+        """Alt+F4 with the window active: the window manager's shortcut."""
+        self.activate(window)
+        self.key("alt+F4")
+
     def key(self, *keys):
         self.xdotool("key", "--delay", "60", *keys)
 
@@ -213,6 +249,9 @@ class Display:
         run(["import", "-silent", "-frame", "-window", str(window), path], env=self.env,
             timeout=30)
         log(f"screenshot {path}")
+
+    def screenshot_screen(self, path):
+        run(["import", "-silent", "-window", "root", path], env=self.env, timeout=20)
 
     def clipboard(self):
         result = run(["xclip", "-o", "-selection", "clipboard"], env=self.env, timeout=10,

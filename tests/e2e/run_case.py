@@ -2,13 +2,16 @@
 # SPDX-License-Identifier: MIT
 """Runs one end-to-end case of otboy in a real window.
 
-    run_case.py --otboy PATH --artifacts DIR [--slow] CASE
+    run_case.py --otboy PATH --artifacts DIR [--slow] [--desktop gnome --xwayland-lib SO] CASE
 
 The case runs inside the services it needs, each private to this run: the system
 bus with its mocks (tests/support/system_bus.sh), the sound server
 (tests/support/sound_server.sh) and, for a case with drives, a mount namespace
 of its own. Screenshots, the mocks' logs and the program's output go to
-DIR/CASE. --slow gives the program more time (a sanitizer build).
+DIR/CASE. --slow gives the program more time (a sanitizer build). The desktop
+is openbox on Xvfb (with PulseAudio), or with --desktop gnome GNOME Shell on
+Wayland with XWayland (with PipeWire, and a GDM stand-in on the system bus for
+the lock screen); SO is the library that gives XWayland its display number.
 """
 
 import argparse
@@ -32,6 +35,7 @@ from app import App  # noqa: E402
 from basics import CaseFailure, Processes, left_behind, log  # noqa: E402
 from bus import Bus  # noqa: E402
 from display import Display  # noqa: E402
+from gnome_display import GnomeDisplay  # noqa: E402
 from program import Program, WindowWatch  # noqa: E402
 from sound import Recorder  # noqa: E402
 
@@ -65,7 +69,10 @@ class Stack:
         self.display = None
 
     def start(self):
-        self.display = Display(self.processes, self.work, dpi=self.options.get("dpi"))
+        if self.args.desktop == "gnome":
+            self.display = GnomeDisplay(self.processes, self.work, self.args.xwayland_lib)
+        else:
+            self.display = Display(self.processes, self.work, dpi=self.options.get("dpi"))
         if self.options.get("sound"):
             self.recorder = Recorder(self.processes, os.path.join(self.work, "sink.raw"))
         self.watch = WindowWatch(self.display)
@@ -74,6 +81,9 @@ class Stack:
         env = dict(self.extra_env)
         # One registry for every case: building it anew costs seconds.
         env["GST_REGISTRY"] = os.path.join(os.path.dirname(self.artifacts), "gst-registry.bin")
+        if self.display.desktop == "gnome":
+            # A program of the desktop's session: on its session bus, as a user's would be.
+            env["DBUS_SESSION_BUS_ADDRESS"] = os.environ["DBUS_SESSION_BUS_ADDRESS"]
         self.program = Program(self.processes, self.display, self.args.otboy, self.home,
                                self.work, env)
         self.app = App(self.display, self.program, self.artifacts, self.slow)
@@ -86,9 +96,7 @@ class Stack:
         if self.display is None:
             return
         try:
-            subprocess.run(["import", "-silent", "-window", "root",
-                            os.path.join(self.artifacts, "failure-screen.png")],
-                           env=self.display.env, timeout=20, capture_output=True)
+            self.display.screenshot_screen(os.path.join(self.artifacts, "failure-screen.png"))
         except Exception as error:  # the display may be what failed
             log(f"no screenshot of the failure: {error}")
         try:
@@ -116,6 +124,9 @@ class Stack:
         if self.watch is not None:
             self.watch.close()
         self.bus.keep_logs(self.artifacts)
+        for log_name in ("gnome-shell.log",):
+            if os.path.exists(os.path.join(self.work, log_name)):
+                shutil.copy(os.path.join(self.work, log_name), self.artifacts)
         if self.program is not None and os.path.exists(self.program.output_path):
             shutil.copy(self.program.output_path, self.artifacts)
         self.processes.stop_all()
@@ -170,12 +181,25 @@ def outer(args):
                         "OTBOY_E2E_MOUNTS=1"]
         else:
             log("no mount namespace here: the drive part of the case is left out")
-    if options.get("sound"):
+    gnome = args.desktop == "gnome"
+    if gnome:
+        # GNOME's sound server, on the session bus the shell joins.
+        command.append(os.path.join(SUPPORT, "pipewire_server.sh"))
+    elif options.get("sound"):
         command.append(os.path.join(SUPPORT, "sound_server.sh"))
-    if options.get("bus") is not None:
-        command += [os.path.join(SUPPORT, "system_bus.sh"), *options["bus"], "--"]
+    bus = options.get("bus")
+    if gnome:
+        # The shell wants logind on the system bus, and GDM there to offer its lock screen.
+        bus = list(bus or [])
+        if "--logind" not in bus:
+            bus.append("--logind")
+        bus.append("--template=" + os.path.join(SUPPORT, "gdm_mock.py"))
+    if bus is not None:
+        command += [os.path.join(SUPPORT, "system_bus.sh"), *bus, "--"]
     command += [sys.executable, os.path.abspath(__file__), "--inner", "--otboy", args.otboy,
-                "--artifacts", args.artifacts, args.case]
+                "--artifacts", args.artifacts, "--desktop", args.desktop, args.case]
+    if args.xwayland_lib:
+        command += ["--xwayland-lib", args.xwayland_lib]
     if args.slow:
         command.append("--slow")
     child = subprocess.Popen(command, stdin=subprocess.DEVNULL)
@@ -189,6 +213,8 @@ def main():
     parser.add_argument("--otboy", required=True)
     parser.add_argument("--artifacts", required=True)
     parser.add_argument("--slow", action="store_true")
+    parser.add_argument("--desktop", choices=("openbox", "gnome"), default="openbox")
+    parser.add_argument("--xwayland-lib", default="")
     parser.add_argument("--inner", action="store_true", help=argparse.SUPPRESS)
     parser.add_argument("case", choices=sorted(cases.CASES))
     args = parser.parse_args()

@@ -145,6 +145,22 @@ while read -r soname; do
   esac
 done <"$work/needed"
 
+# Running straight on Wayland needs Qt's plugin for it.
+field Recommends | tr ',' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep -qxF qt6-wayland ||
+  fail "Recommends lacks qt6-wayland: '$(field Recommends)'"
+# The shipped program and module are stripped: no debug information, no symbol table.
+mkdir "$work/unpacked"
+dpkg-deb -x "$deb" "$work/unpacked"
+while read -r elf; do
+  sections=$(readelf -S --wide "$elf" 2>/dev/null) || continue
+  [[ $sections == *"ELF"* || $sections == *"Section Headers"* ]] || continue
+  if grep -qE '\.(debug_info|symtab)\b' <<<"$sections"; then
+    fail "${elf#"$work/unpacked"} is not stripped ($(du -h "$elf" | cut -f1))"
+  else
+    echo "stripped: ${elf#"$work/unpacked"} ($(du -h "$elf" | cut -f1))"
+  fi
+done < <(find "$work/unpacked" -type f \( -perm -u+x -o -name '*.so' \))
+
 if [[ $failures -ne 0 ]]; then
   echo "$failures check(s) failed" >&2
   exit 1

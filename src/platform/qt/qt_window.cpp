@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -31,14 +32,28 @@ using toolkit::ControlDesign;
 using toolkit::ControlKind;
 using toolkit::Twips;
 
+// How long after a restore the window is looked at to see whether the desktop
+// refused it; and, once refused, how often it is asked again where the desktop
+// tells nothing of its lock.
+constexpr int kRestoreLookMs = 1000;
+constexpr int kRestoreRetryMs = 30000;
+
+bool sessionIsLocked = false;
+
+std::set<QtWindow*>& owingRestores() {
+  static std::set<QtWindow*> windows;
+  return windows;
+}
+
 // The designs were laid out for a small 8-point interface font; DejaVu Sans
 // is wider, so a little smaller keeps every caption inside its control.
 constexpr double kControlFontPoints = 7.5;
 
 Qt::WindowFlags windowFlags(const toolkit::WindowDesign& design) {
-  // A tool window has no task bar entry; it belongs to the program's other windows
-  // (Qt makes it transient for the program's group).
-  Qt::WindowFlags flags = design.taskbarButton ? Qt::Window : Qt::Tool;
+  // A window without a task bar entry is a dialog of the program's other windows
+  // (Qt makes it transient for the program's group): every window manager frames a
+  // dialog with a title bar and a close box, and none minimises it.
+  Qt::WindowFlags flags = design.taskbarButton ? Qt::Window : Qt::Dialog;
   flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
            Qt::WindowCloseButtonHint;  // and no maximise button
   if (design.border == BorderStyle::Sizable) flags |= Qt::WindowMinimizeButtonHint;
@@ -201,10 +216,13 @@ QtWindow::QtWindow(const toolkit::WindowDesign& design)
   for (const ControlDesign& control : design.controls) addControl(control, tpp);
   orderFocus(design);
   form_->onCloseBox = [this] { closeBox.raise(); };
+  restoreCheck_ = new QTimer(form_);
+  restoreCheck_->setSingleShot(true);
+  QObject::connect(restoreCheck_, &QTimer::timeout, context_.get(), [this] { checkRestore(); });
 
   // The Load that follows centres the window by its outer size: the window manager is
   // asked now for the frame it will add, with every hint it decides that by in place.
-  if (toolWindow_ && design.border == BorderStyle::FixedDialog) x11::markAsToolWindow(form_);
+  if (toolWindow_) x11::markAsDialog(form_);
   if (toolWindow_) x11::skipTaskbar(form_);
   expectedFrame_ = x11::frameExtentsBeforeMapping(form_);
 }
@@ -212,6 +230,7 @@ QtWindow::QtWindow(const toolkit::WindowDesign& design)
 QtWindow::~QtWindow() {
   // The toolkit went first: Qt has nothing left to tidy.
   if (!QCoreApplication::instance()) return;
+  owingRestores().erase(this);
   // No more events reach the controls going away now.
   context_.reset();
   form_->onCloseBox = nullptr;
@@ -292,6 +311,11 @@ void QtWindow::setVisible(bool visible) {
       // minimising left behind.
       if (toolWindow_) x11::skipTaskbar(form_);
       x11::setInitialState(form_, form_->windowState().testFlag(Qt::WindowMinimized));
+      // Unframed, Qt no longer tells the frame from the client area and would map the
+      // client area where the frame was (mutter: a title bar higher each time). The
+      // client area goes back where it was, which is where the frame belongs around it.
+      if (hiddenAt_ && !hideWasPending) form_->setGeometry(*hiddenAt_);
+      hiddenAt_.reset();
       form_->setVisible(true);
       // A tool window is not given the focus by every window manager (openbox
       // leaves it where it was) though it is the one the user works in now.
@@ -302,6 +326,9 @@ void QtWindow::setVisible(bool visible) {
     return;
   }
   if (!form_->isVisible() || *hidePending_) return;
+  if (form_->frameGeometry() != form_->geometry() && !form_->isMinimized()) {
+    hiddenAt_ = form_->geometry();
+  }
   // The hide reaches the display once the running handler is over. A window hidden and shown
   // again within one handler (the hand-over does that) is then never unmapped and mapped again
   // in a row, which a window manager may leave withdrawn: mapped by nobody, shown nowhere.
@@ -326,6 +353,8 @@ toolkit::WindowState QtWindow::windowState() const {
 void QtWindow::setWindowState(toolkit::WindowState state) {
   const Qt::WindowStates now = form_->windowState();
   if (state == toolkit::WindowState::Minimized) {
+    restoreOwed_ = false;
+    owingRestores().erase(this);
     form_->setWindowState((now & ~Qt::WindowActive) | Qt::WindowMinimized);
     return;
   }
@@ -333,7 +362,41 @@ void QtWindow::setWindowState(toolkit::WindowState state) {
   if (form_->isVisible()) {
     form_->raise();
     form_->activateWindow();
+    if (now.testFlag(Qt::WindowMinimized)) oweRestore();
   }
+}
+
+void QtWindow::oweRestore() {
+  restoreOwed_ = true;
+  owingRestores().insert(this);
+  restoreCheck_->start(kRestoreLookMs);
+}
+
+void QtWindow::checkRestore() {
+  if (!restoreOwed_) return;
+  // Qt takes the restore for done once asked; the window manager's WM_STATE says.
+  const bool iconic = x11::isIconic(form_).value_or(form_->isMinimized());
+  if (!form_->isVisible() || (!iconic && !sessionIsLocked)) {
+    restoreOwed_ = false;
+    owingRestores().erase(this);
+    restoreCheck_->stop();
+    return;
+  }
+  if (iconic && !sessionIsLocked) {
+    // As the window's task bar button would: Qt's own request went by unheard.
+    x11::activate(form_);
+    restoreCheck_->start(kRestoreLookMs);
+    return;
+  }
+  // Locked: the desktop refuses now; the unlock asks again (or this, much later).
+  restoreCheck_->start(kRestoreRetryMs);
+}
+
+void QtWindow::sessionLocked(bool locked) {
+  sessionIsLocked = locked;
+  if (locked) return;
+  const std::set<QtWindow*> owing = owingRestores();
+  for (QtWindow* window : owing) window->checkRestore();
 }
 
 void QtWindow::setCaption(const std::string& caption) {

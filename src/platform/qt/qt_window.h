@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMargins>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -61,6 +62,10 @@ class QtWindow final : public toolkit::Window {
 
   FormWidget* widget() const { return form_; }
 
+  // The session was found locked or unlocked. Unlocked: each window whose restore
+  // the desktop refused is restored now.
+  static void sessionLocked(bool locked);
+
  private:
   template <class T>
   T& control(std::string_view name);
@@ -71,10 +76,19 @@ class QtWindow final : public toolkit::Window {
   QMarginsF frameBeforeMapping() const;
   // Puts the frame's top-left corner at (x, y), in pixels.
   void placeFrame(double x, double y);
+  // A restore asked for is owed until the window is seen shown: a desktop refuses
+  // it while the screen is locked (mutter does not remember it).
+  void oweRestore();
+  void checkRestore();
 
   FormWidget* form_;
   bool toolWindow_ = false;                // no task bar entry
   std::optional<QMargins> expectedFrame_;  // in screen pixels
+  // Where the client area was when the window was last hidden while framed: it is
+  // mapped there again (see setVisible).
+  std::optional<QRect> hiddenAt_;
+  bool restoreOwed_ = false;
+  QTimer* restoreCheck_;
   // A hide asked for that waits for the running handler to end (see setVisible).
   std::shared_ptr<bool> hidePending_ = std::make_shared<bool>(false);
   std::unique_ptr<QObject> context_;  // of every connection to our events

@@ -6,6 +6,7 @@
 #include "platform/qt/live_wait.h"
 #include "platform/qt/qt_platform_choice.h"
 #include "platform/qt/qt_toolkit.h"
+#include "platform/qt/qt_window.h"
 
 namespace otboy {
 
@@ -17,6 +18,10 @@ std::unique_ptr<toolkit::Toolkit> makeToolkit(int& argc, char** argv) {
 
 ServiceWait makeToolkitWait() {
   return qt::makeLiveWait();
+}
+
+void tellSessionLocked(bool locked) {
+  qt::QtWindow::sessionLocked(locked);
 }
 
 }  // namespace otboy

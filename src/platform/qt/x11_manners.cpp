@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -65,6 +66,23 @@ bool managerSupports(xcb_connection_t* c, xcb_atom_t wanted) {
   return false;
 }
 
+// The name the running window manager gives itself (_NET_WM_NAME of its check window).
+std::string managerName(xcb_connection_t* c) {
+  const std::vector<uint32_t> check =
+      values(c, rootOf(c), atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+  if (check.size() != 1) return {};
+  const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, check[0], atom(c, "_NET_WM_NAME"), utf8, 0, 256), nullptr);
+  std::string name;
+  if (reply && reply->format == 8) {
+    const auto* text = static_cast<const char*>(xcb_get_property_value(reply));
+    name.assign(text, static_cast<size_t>(xcb_get_property_value_length(reply)));
+  }
+  std::free(reply);
+  return name;
+}
+
 }  // namespace
 
 std::optional<QSize> screenPixels() {
@@ -108,17 +126,23 @@ std::optional<QMargins> frameExtentsBeforeMapping(QWidget* form) {
   return std::nullopt;
 }
 
-void markAsToolWindow(QWidget* form) {
+void markAsDialog(QWidget* form) {
   xcb_connection_t* c = connection();
   if (!c) return;
   const auto window = static_cast<xcb_window_t>(form->winId());
-  setValues(c, window, atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
-            {atom(c, "_NET_WM_WINDOW_TYPE_TOOLBAR"), atom(c, "_NET_WM_WINDOW_TYPE_UTILITY"),
-             atom(c, "_NET_WM_WINDOW_TYPE_NORMAL")});
+  // openbox offers minimising and full screen for a dialog whatever its Motif hints
+  // say; it frames a toolbar with the close box alone. mutter gives a toolbar no
+  // frame at all, and every other window manager frames a dialog.
+  const bool openbox = managerName(c) == "Openbox";
+  std::vector<uint32_t> types;
+  if (openbox) types.push_back(atom(c, "_NET_WM_WINDOW_TYPE_TOOLBAR"));
+  types.push_back(atom(c, "_NET_WM_WINDOW_TYPE_DIALOG"));
+  types.push_back(atom(c, "_NET_WM_WINDOW_TYPE_NORMAL"));
+  setValues(c, window, atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, types);
   // Qt writes the type again when the window's flags change: it then puts this one first too.
   if (QWindow* handle = form->windowHandle()) {
-    constexpr int kQtXcbToolbarType = 0x000008;
-    handle->setProperty("_q_xcb_wm_window_type", kQtXcbToolbarType);
+    constexpr int kQtXcbToolbarType = 0x000008, kQtXcbDialogType = 0x000080;
+    handle->setProperty("_q_xcb_wm_window_type", openbox ? kQtXcbToolbarType : kQtXcbDialogType);
   }
 }
 
@@ -147,6 +171,34 @@ void setInitialState(QWidget* form, bool iconic) {
   hints[0] |= kStateHint;
   hints[2] = iconic ? kIconicState : kNormalState;
   setValues(c, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, hints);
+}
+
+std::optional<bool> isIconic(QWidget* form) {
+  xcb_connection_t* c = connection();
+  if (!c) return std::nullopt;
+  const auto window = static_cast<xcb_window_t>(form->winId());
+  const xcb_atom_t wmState = atom(c, "WM_STATE");
+  const std::vector<uint32_t> state = values(c, window, wmState, wmState);
+  if (state.empty()) return std::nullopt;
+  constexpr uint32_t kIconicState = 3;
+  return state[0] == kIconicState;
+}
+
+void activate(QWidget* form) {
+  xcb_connection_t* c = connection();
+  if (!c) return;
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = static_cast<xcb_window_t>(form->winId());
+  event.type = atom(c, "_NET_ACTIVE_WINDOW");
+  constexpr uint32_t kFromPager = 2;
+  event.data.data32[0] = kFromPager;
+  event.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(c, 0, rootOf(c),
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(c);
 }
 
 }  // namespace otboy::qt::x11

@@ -21,11 +21,10 @@ std::optional<QMargins> frameExtentsBeforeMapping(QWidget* form);
 // The screen's size in the display's own pixels.
 std::optional<QSize> screenPixels();
 
-// A window with neither a task bar entry nor minimise and maximise: typed as a
-// torn-off tool window (the one type that also takes minimise away under
-// openbox; others read the Motif hints Qt writes). Once, after the native
-// window exists.
-void markAsToolWindow(QWidget* form);
+// A window with neither a task bar entry nor minimise and maximise, framed with a
+// title bar and a close box: typed as a dialog, or for openbox as a toolbar
+// (mutter gives a toolbar no frame). Once, after the native window exists.
+void markAsDialog(QWidget* form);
 
 // Before each mapping: no task bar entry, kept in _NET_WM_STATE.
 void skipTaskbar(QWidget* form);
@@ -34,5 +33,13 @@ void skipTaskbar(QWidget* form);
 // initial_state), so that a window hidden once while minimised and then
 // restored is not mapped minimised again.
 void setInitialState(QWidget* form, bool iconic);
+
+// Whether the window manager keeps the window iconic (WM_STATE); nullopt when it
+// cannot be told (no X display, no window manager).
+std::optional<bool> isIconic(QWidget* form);
+
+// Asks the window manager to show and activate the window, as a task bar button
+// does (_NET_ACTIVE_WINDOW from a pager: honoured where a program's own may not be).
+void activate(QWidget* form);
 
 }  // namespace otboy::qt::x11

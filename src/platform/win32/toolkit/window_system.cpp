@@ -17,4 +17,7 @@ ServiceWait makeToolkitWait() {
   return {};
 }
 
+// No session watch on Windows (see win32/session_watch.cpp).
+void tellSessionLocked(bool) {}
+
 }  // namespace otboy

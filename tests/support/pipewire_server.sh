@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Runs a command against a private PipeWire (with WirePlumber and pipewire-pulse) that has one
+# null sink, on a private session bus, then stops them: the sound stack of a GNOME desktop.
+#
+# Usage: tests/support/pipewire_server.sh CMD [ARGS...]
+#
+# The command sees the same variables as with sound_server.sh (PULSE_SERVER, PULSE_CLIENTCONFIG,
+# OTBOY_SOUND_DIR, OTBOY_SOUND_SINK, OTBOY_SOUND_MONITOR, OTBOY_SOUND_RATE), and also
+#   DBUS_SESSION_BUS_ADDRESS   the private session bus (WirePlumber needs one; a desktop started
+#                              by the command joins it)
+#   OTBOY_SOUND_SERVER         "pipewire"
+# PulseAudio itself is not used: pipewire-pulse answers its protocol.
+set -euo pipefail
+
+if [[ $# -eq 0 ]]; then
+  echo "usage: $0 CMD [ARGS...]" >&2
+  exit 2
+fi
+
+dir="$(mktemp -d "${TMPDIR:-/tmp}/otboy-pipewire.XXXXXX")"
+pids=()
+
+stop_all() {
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill -TERM "${pids[i]}" 2>/dev/null || true
+  done
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    for _ in $(seq 1 60); do
+      kill -0 "${pids[i]}" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill -KILL "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
+  rm -rf "$dir"
+}
+trap stop_all EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+mkdir -p "$dir/home" "$dir/runtime"
+chmod 700 "$dir/runtime"
+cat >"$dir/client.conf" <<CONF
+autospawn = no
+CONF
+
+had_runtime=${XDG_RUNTIME_DIR+set}
+caller_runtime=${XDG_RUNTIME_DIR-}
+export XDG_RUNTIME_DIR="$dir/runtime"
+server_env=(env HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config"
+  XDG_STATE_HOME="$dir/home/.local/state" XDG_DATA_HOME="$dir/home/.local/share")
+
+# The session bus, as a desktop session has it (its services can be activated).
+exec {address_fd}<> <(:)
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$dir/bus" \
+  --print-address="$address_fd" </dev/null >"$dir/bus.log" 2>&1 &
+pids+=($!)
+read -r -t 20 -u "$address_fd" address || {
+  echo "pipewire_server.sh: the session bus did not start" >&2
+  exit 1
+}
+exec {address_fd}>&-
+export DBUS_SESSION_BUS_ADDRESS="$address"
+
+"${server_env[@]}" pipewire </dev/null >"$dir/pipewire.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 200); do
+  [[ -S "$XDG_RUNTIME_DIR/pipewire-0" ]] && break
+  sleep 0.02
+done
+"${server_env[@]}" wireplumber </dev/null >"$dir/wireplumber.log" 2>&1 &
+pids+=($!)
+"${server_env[@]}" pipewire-pulse </dev/null >"$dir/pipewire-pulse.log" 2>&1 &
+pids+=($!)
+
+export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
+export PULSE_CLIENTCONFIG="$dir/client.conf"
+export OTBOY_SOUND_DIR="$dir"
+export OTBOY_SOUND_SINK=testsink
+export OTBOY_SOUND_MONITOR=testsink.monitor
+export OTBOY_SOUND_RATE=48000
+export OTBOY_SOUND_SERVER=pipewire
+
+ready=""
+for _ in $(seq 1 200); do
+  if pactl info >/dev/null 2>&1; then
+    ready=1
+    break
+  fi
+  sleep 0.05
+done
+if [[ -z "$ready" ]]; then
+  echo "pipewire_server.sh: pipewire-pulse did not come up" >&2
+  cat "$dir"/*.log >&2
+  exit 1
+fi
+pactl load-module module-null-sink sink_name=testsink rate=48000 channels=2 >/dev/null
+# The default is WirePlumber's to keep: it may take a moment to see the new sink.
+for _ in $(seq 1 200); do
+  pactl set-default-sink testsink 2>/dev/null && pactl set-default-source testsink.monitor 2>/dev/null &&
+    [[ "$(pactl get-default-sink 2>/dev/null)" == testsink ]] && break
+  sleep 0.05
+done
+if [[ "$(pactl get-default-sink 2>/dev/null)" != testsink ]]; then
+  echo "pipewire_server.sh: the null sink is not the default" >&2
+  cat "$dir"/*.log >&2
+  exit 1
+fi
+# XDG_RUNTIME_DIR was the servers' own: the command keeps the one it had.
+if [[ -n "$had_runtime" ]]; then export XDG_RUNTIME_DIR="$caller_runtime"; else unset XDG_RUNTIME_DIR; fi
+
+status=0
+"$@" || status=$?
+exit "$status"
