@@ -76,7 +76,9 @@ int main(int argc, char** argv) {
     }
   });
   QObject::connect(ok, &QPushButton::clicked, [&] {
-    window.setWindowTitle(QStringLiteral("otboy bench floor armed ") + text->text());
+    // Cyrillic as the program's caption is: not Latin-1, so Qt writes it the same way.
+    window.setWindowTitle(QStringLiteral("otboy bench floor armed: Установлено на ") +
+                          text->text());
     window.setWindowState(window.windowState() | Qt::WindowMinimized);
     timer.start();
   });

@@ -313,20 +313,25 @@ std::string distantTime() {
   return text;
 }
 
-// As the user arms it: the time typed over the field's text, then "&OK" by its
-// mnemonic; the caption then says it is armed, and the window minimises.
-// `beforeOk` runs right before the OK key is sent: what arming costs is counted
-// from there.
+// As the user arms it: the time typed over the field's text, then a click on
+// OK (both programs have it at the same place); the caption then says it is
+// armed, and the window minimises. The pointer is brought over OK first, as a
+// user's hand is: its entering the window is before the click. `beforeOk`
+// runs right before the click: what arming costs is counted from there.
 void arm(Display& display, const Running& run, const std::string& log,
          const std::function<void()>& beforeOk = {}) {
   const std::string id = std::to_string(run.window);
   const std::string time = distantTime();
-  for (const char* okKey : {"alt+o", "Return"}) {
+  // OK's centre in the window: the frame "Установка" at (8, 56), OK at (8, 16) in it, 105 x 57.
+  const std::string okX = "68", okY = "100";
+  for (int attempt = 0; attempt < 2; ++attempt) {
     runTool({"xdotool", "windowfocus", "--sync", id}, log);
     runTool({"xdotool", "key", "--window", id, "--clearmodifiers", "ctrl+a"}, log);
     runTool({"xdotool", "type", "--window", id, "--clearmodifiers", "--delay", "20", time}, log);
+    runTool({"xdotool", "mousemove", "--window", id, "--sync", okX, okY}, log);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     if (beforeOk) beforeOk();
-    runTool({"xdotool", "key", "--window", id, "--clearmodifiers", okKey}, log);
+    runTool({"xdotool", "click", "1"}, log);
     if (display.waitTitle(run.window, run.subject->armedTitle, 5000)) {
       if (!display.iconifyWhenAsked(run.window, 5000)) {
         throw std::runtime_error(run.subject->label + ": armed, but the window did not minimise");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/qt/assets.h"
+#include "platform/qt/memory_return.h"
 #include "platform/qt/dir_list.h"
 #include "platform/qt/drive_list.h"
 #include "platform/qt/file_list.h"
@@ -216,6 +217,7 @@ QtWindow::~QtWindow() {
   form_->onCloseBox = nullptr;
   controls_.clear();  // stops the timers
   form_->hide();
+  returnFreeMemoryAfter(form_);
   form_->deleteLater();
 }
 
