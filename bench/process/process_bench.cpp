@@ -313,33 +313,39 @@ std::string distantTime() {
   return text;
 }
 
-// As the user arms it: the time typed over the field's text, then a click on
-// OK (both programs have it at the same place); the caption then says it is
-// armed, and the window minimises. The pointer is brought over OK first, as a
-// user's hand is: its entering the window is before the click. `beforeOk`
-// runs right before the click: what arming costs is counted from there.
-void arm(Display& display, const Running& run, const std::string& log,
-         const std::function<void()>& beforeOk = {}) {
+// As the user arms it: the time typed over the field's text (typeTime), then a
+// click on OK (clickOk; both programs have it at the same place); the caption
+// then says it is armed, and the window minimises. The pointer is brought over
+// OK first, as a user's hand is: its entering the window is before the click.
+// `beforeOk` runs right before the click: what arming costs is counted from there.
+void typeTime(const Running& run, const std::string& log) {
   const std::string id = std::to_string(run.window);
-  const std::string time = distantTime();
+  runTool({"xdotool", "windowfocus", "--sync", id}, log);
+  runTool({"xdotool", "key", "--window", id, "--clearmodifiers", "ctrl+a"}, log);
+  runTool({"xdotool", "type", "--window", id, "--clearmodifiers", "--delay", "20", distantTime()},
+          log);
+}
+
+void clickOk(Display& display, const Running& run, const std::string& log,
+             const std::function<void()>& beforeOk = {}) {
+  const std::string id = std::to_string(run.window);
   // OK's centre in the window: the frame "Установка" at (8, 56), OK at (8, 16) in it, 105 x 57.
-  const std::string okX = "68", okY = "100";
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    runTool({"xdotool", "windowfocus", "--sync", id}, log);
-    runTool({"xdotool", "key", "--window", id, "--clearmodifiers", "ctrl+a"}, log);
-    runTool({"xdotool", "type", "--window", id, "--clearmodifiers", "--delay", "20", time}, log);
-    runTool({"xdotool", "mousemove", "--window", id, "--sync", okX, okY}, log);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    if (beforeOk) beforeOk();
-    runTool({"xdotool", "click", "1"}, log);
-    if (display.waitTitle(run.window, run.subject->armedTitle, 5000)) {
-      if (!display.iconifyWhenAsked(run.window, 5000)) {
-        throw std::runtime_error(run.subject->label + ": armed, but the window did not minimise");
-      }
-      return;
-    }
+  runTool({"xdotool", "windowfocus", "--sync", id}, log);
+  runTool({"xdotool", "mousemove", "--window", id, "--sync", "68", "100"}, log);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  if (beforeOk) beforeOk();
+  runTool({"xdotool", "click", "1"}, log);
+  if (!display.waitTitle(run.window, run.subject->armedTitle, 5000)) {
+    throw std::runtime_error(run.subject->label + ": not armed after typing the time and OK");
   }
-  throw std::runtime_error(run.subject->label + ": not armed after typing the time and OK");
+  if (!display.iconifyWhenAsked(run.window, 5000)) {
+    throw std::runtime_error(run.subject->label + ": armed, but the window did not minimise");
+  }
+}
+
+void arm(Display& display, const Running& run, const std::string& log) {
+  typeTime(run, log);
+  clickOk(display, run, log);
 }
 
 // ---------------------------------------------------------------- /proc
@@ -652,16 +658,32 @@ int run(const Options& o) {
     Running p = launch(display, program, log);
     Running f = launch(display, floor, log);
     std::this_thread::sleep_for(std::chrono::duration<double>(o.settleSeconds));
+    // Both typed first; then the clicks, the first one's minute meeting the
+    // second one's click (the pointer, the keyboard state every client is told
+    // of): which one goes first alternates round by round.
+    typeTime(p, log);
+    typeTime(f, log);
     ProcessCounters p0, f0;
     Clock::time_point pFrom, fFrom;
-    arm(display, p, log, [&] {
-      p0 = counters(p.pid);
-      pFrom = Clock::now();
-    });
-    arm(display, f, log, [&] {
-      f0 = counters(f.pid);
-      fFrom = Clock::now();
-    });
+    auto clickP = [&] {
+      clickOk(display, p, log, [&] {
+        p0 = counters(p.pid);
+        pFrom = Clock::now();
+      });
+    };
+    auto clickF = [&] {
+      clickOk(display, f, log, [&] {
+        f0 = counters(f.pid);
+        fFrom = Clock::now();
+      });
+    };
+    if (round % 2 == 0) {
+      clickP();
+      clickF();
+    } else {
+      clickF();
+      clickP();
+    }
     const auto span =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.cpuSeconds));
     for (Window& w : windows) {
