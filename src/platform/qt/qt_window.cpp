@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "platform/qt/assets.h"
-#include "platform/qt/memory_return.h"
 #include "platform/qt/dir_list.h"
 #include "platform/qt/drive_list.h"
 #include "platform/qt/file_list.h"
+#include "platform/qt/memory_return.h"
 #include "platform/qt/twips.h"
 #include "platform/qt/widgets.h"
 #include "platform/qt/x11_manners.h"
