@@ -71,7 +71,11 @@ INSTANTIATE_TEST_SUITE_P(Assets, AssetIconTest,
                          ::testing::Values(Case{toolkit::Asset::ProgramIcon,
                                                 ":/otboy/icons/hicolor/%1x%1/apps/otboy.png"},
                                            Case{toolkit::Asset::MusicPicture,
-                                                ":/otboy/music-%1.png"}));
+                                                ":/otboy/music-%1.png"}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return info.param.asset == toolkit::Asset::ProgramIcon ? "ProgramIcon"
+                                                                                  : "MusicPicture";
+                         });
 
 }  // namespace
 }  // namespace otboy::qt
