@@ -72,9 +72,9 @@ INSTANTIATE_TEST_SUITE_P(Assets, AssetIconTest,
                                                 ":/otboy/icons/hicolor/%1x%1/apps/otboy.png"},
                                            Case{toolkit::Asset::MusicPicture,
                                                 ":/otboy/music-%1.png"}),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           return info.param.asset == toolkit::Asset::ProgramIcon ? "ProgramIcon"
-                                                                                  : "MusicPicture";
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                           return param.param.asset == toolkit::Asset::ProgramIcon ? "ProgramIcon"
+                                                                                   : "MusicPicture";
                          });
 
 }  // namespace
