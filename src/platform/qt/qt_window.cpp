@@ -19,6 +19,7 @@
 #include "platform/qt/dir_list.h"
 #include "platform/qt/drive_list.h"
 #include "platform/qt/file_list.h"
+#include "platform/qt/memory_return.h"
 #include "platform/qt/twips.h"
 #include "platform/qt/widgets.h"
 #include "platform/qt/x11_manners.h"
@@ -236,6 +237,7 @@ QtWindow::~QtWindow() {
   form_->onCloseBox = nullptr;
   controls_.clear();  // stops the timers
   form_->hide();
+  returnFreeMemoryAfter(form_);
   form_->deleteLater();
 }
 
