@@ -1,8 +1,12 @@
 #include "platform/qt/widgets.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -96,6 +100,46 @@ void TextBoxWidget::mousePressEvent(QMouseEvent* event) {
   QLineEdit::mousePressEvent(event);
   if (selectOnPress_) selectAll();
   selectOnPress_ = false;
+}
+
+void nameForScreenReaders(QWidget* widget, const toolkit::ControlDesign& design) {
+  QString name = QString::fromStdString(design.accessibleName);
+  if (name.isEmpty() && design.kind == toolkit::ControlKind::Frame) {
+    name = QString::fromStdString(design.caption).trimmed();
+  }
+  if (name.isEmpty() && design.kind == toolkit::ControlKind::TextBox) {
+    if (const auto* frame = qobject_cast<const QGroupBox*>(widget->parentWidget())) {
+      name = frame->title().trimmed();
+    }
+  }
+  // Otherwise Qt names a button or check box by its caption, without the "&".
+  if (name.isEmpty()) return;
+  widget->setAccessibleName(name);
+  if (auto* list = qobject_cast<QComboBox*>(widget)) {
+    // Qt calls a drop-down list by its chosen item here; a reader says what the
+    // list is from the label it is labelled by, which is not shown.
+    auto* label = new QLabel(name, widget->parentWidget());
+    label->setBuddy(list);
+    label->hide();
+  }
+}
+
+namespace {
+QAccessibleInterface* formAsWindow(const QString& className, QObject* object) {
+  // A form is a plain QWidget that is a window; Qt would call it a client area.
+  if (className != QLatin1String("QWidget") || !object->isWidgetType()) return nullptr;
+  auto* widget = static_cast<QWidget*>(object);
+  if (!widget->isWindow()) return nullptr;
+  return new QAccessibleWidget(widget, QAccessible::Window);
+}
+}  // namespace
+
+void announceFormsAsWindows() {
+  static const bool installed = [] {
+    QAccessible::installFactory(formAsWindow);
+    return true;
+  }();
+  (void)installed;
 }
 
 void paintListFocus(QAbstractItemView* view) {

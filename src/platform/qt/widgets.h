@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QRect>
 
+#include "platform/toolkit.h"
+
 class QAbstractItemView;
 
 namespace otboy::qt {
@@ -62,6 +64,15 @@ class TextBoxWidget final : public QLineEdit {
   QString initialText_;
   bool selectOnPress_ = false;
 };
+
+// What a screen reader reads for a control: the design's name for it where it
+// gives one; else a frame and a control by their captions, and a text box in a
+// frame by the frame's caption. Blanks around a caption are not read.
+void nameForScreenReaders(QWidget* widget, const toolkit::ControlDesign& design);
+
+// A screen reader takes the program's windows for windows (not for panes of some
+// other window). Installed once, before the first window is asked about.
+void announceFormsAsWindows();
 
 // Draws the focus mark of a list that has the focus: around its current row,
 // or its first row while none is current, or inside its frame while it is empty.
