@@ -29,7 +29,7 @@ declare -A needs=(
   [media]="run test media-test"
   [packaging]="packaging"
   [pppoe]="pppoe"
-  [e2e]="run test e2e"
+  [e2e]="run test e2e a11y-test"
 )
 # The guest of the PPPoE test cannot run a sanitized program: it is skipped there.
 ((sanitize)) && unset 'needs[pppoe]'

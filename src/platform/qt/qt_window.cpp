@@ -340,6 +340,7 @@ void QtWindow::setWindowState(toolkit::WindowState state) {
 void QtWindow::setCaption(const std::string& caption) {
   caption_ = caption;
   form_->setWindowTitle(titleText(caption_));
+  announceNewCaption(form_);
 }
 
 Twips QtWindow::left() const {

@@ -13,6 +13,7 @@
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>
+#include <QWindow>
 
 namespace otboy::qt {
 
@@ -125,14 +126,34 @@ void nameForScreenReaders(QWidget* widget, const toolkit::ControlDesign& design)
 }
 
 namespace {
+// A form is a window for a reader, called by its caption also while it is
+// minimised (Qt would then call it by its icon text, which it has none of).
+class FormAccessible final : public QAccessibleWidget {
+ public:
+  explicit FormAccessible(QWidget* form) : QAccessibleWidget(form, QAccessible::Window) {}
+  QString text(QAccessible::Text t) const override {
+    const QWindow* shown = widget()->windowHandle();
+    if (t == QAccessible::Name && shown && widget()->accessibleName().isEmpty()) {
+      return shown->title();
+    }
+    return QAccessibleWidget::text(t);
+  }
+};
+
 QAccessibleInterface* formAsWindow(const QString& className, QObject* object) {
   // A form is a plain QWidget that is a window; Qt would call it a client area.
   if (className != QLatin1String("QWidget") || !object->isWidgetType()) return nullptr;
   auto* widget = static_cast<QWidget*>(object);
   if (!widget->isWindow()) return nullptr;
-  return new QAccessibleWidget(widget, QAccessible::Window);
+  return new FormAccessible(widget);
 }
 }  // namespace
+
+void announceNewCaption(QWidget* form) {
+  // Qt tells a reader of no change of a window's title by itself.
+  QAccessibleEvent event(form, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&event);
+}
 
 void announceFormsAsWindows() {
   static const bool installed = [] {

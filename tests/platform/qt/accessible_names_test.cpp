@@ -40,8 +40,8 @@ void expectTold(toolkit::Window& window, const std::vector<Told>& table) {
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->role(), told.role);
     // Qt names a drop-down list by its item on Linux; the reader reads its label.
-    const QString name = told.role == QAccessible::ComboBox ? labelOf(control)
-                                                            : control->text(QAccessible::Name);
+    const QString name =
+        told.role == QAccessible::ComboBox ? labelOf(control) : control->text(QAccessible::Name);
     EXPECT_EQ(name.toStdString(), told.name.toStdString());
     EXPECT_EQ(control->text(QAccessible::Description).toStdString(),
               told.description.toStdString());
