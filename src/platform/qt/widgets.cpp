@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionGroupBox>
@@ -70,7 +71,28 @@ void CheckBoxWidget::paintEvent(QPaintEvent*) {
 }
 
 void CheckBoxWidget::nextCheckState() {
+  ownChange_ = true;
   setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+  ownChange_ = false;
+}
+
+void CheckBoxWidget::setStateFromProgram(Qt::CheckState state) {
+  ownChange_ = true;
+  setCheckState(state);
+  ownChange_ = false;
+}
+
+void CheckBoxWidget::checkStateSet() {
+  QCheckBox::checkStateSet();
+  if (ownChange_) return;
+  // Once the reader's request is over, as a click comes after the box has changed.
+  QPointer<CheckBoxWidget> self = this;
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (self) emit self->clicked(self->isChecked());
+      },
+      Qt::QueuedConnection);
 }
 
 void PushButtonWidget::keyPressEvent(QKeyEvent* event) {

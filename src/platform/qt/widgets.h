@@ -31,12 +31,20 @@ class CheckBoxWidget final : public QCheckBox {
   QRect captionRect() const;
   static constexpr int kCaptionFlags =
       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
+  // The program's own change: no `clicked` from it.
+  void setStateFromProgram(Qt::CheckState state);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
   // A grey (third state) box becomes ticked; otherwise the click toggles.
   void nextCheckState() override;
+  // A screen reader's "toggle" changes the state without a click: it is
+  // the user's click all the same, so `clicked` follows.
+  void checkStateSet() override;
+
+ private:
+  bool ownChange_ = false;  // a click or the program is changing the state
 };
 
 // A push button that Enter presses as well as Space, as Windows users expect

@@ -95,6 +95,25 @@ TEST(ScreenReaderNames, MediaWindowFromItsOwnTextsAndTheNewNames) {
                       });
 }
 
+TEST(ScreenReaderActions, AReadersToggleIsTheUsersClick) {
+  // A reader (or voice control) ticks «Будильник» by its action, not by a key.
+  auto window = theToolkit().createWindow(Form1::design());
+  toolkit::CheckBox& check = window->checkBox("Check3");
+  std::vector<int16_t> seen;
+  check.click.handler = [&] { seen.push_back(check.value()); };
+  QAccessibleInterface* box =
+      QAccessible::queryAccessibleInterface(widget<QWidget>(*window, "Check3"));
+  ASSERT_NE(box->actionInterface(), nullptr);
+  box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  ASSERT_TRUE(test::waitUntil([&] { return !seen.empty(); }));
+  test::processEventsFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(seen, std::vector<int16_t>{1});
+  // The program's own change raises its one Click, no more.
+  check.setValue(0);
+  test::processEventsFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(seen, (std::vector<int16_t>{1, 0}));
+}
+
 TEST(ScreenReaderNames, NothingShownChanges) {
   // The drive list's label is for readers alone.
   auto window = theToolkit().createWindow(Formnew::design());
