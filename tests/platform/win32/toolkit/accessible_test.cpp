@@ -122,5 +122,45 @@ TEST(ReaderNames, TheTimeFieldFollowsItsLabel) {
   EXPECT_NE(SendMessageW(picture, BM_GETIMAGE, IMAGE_ICON, 0), 0);
 }
 
+struct BoxReading {
+  bool found = false;
+  std::vector<std::string> texts;  // the names of its static texts
+};
+BoxReading* box = nullptr;
+
+BOOL CALLBACK readText(HWND child, LPARAM) {
+  wchar_t kind[16] = {};
+  GetClassNameW(child, kind, 16);
+  if (_wcsicmp(kind, L"Static") == 0) {
+    const std::string name = narrow(read(child).name);
+    if (!name.empty()) box->texts.push_back(name);
+  }
+  return TRUE;
+}
+
+void CALLBACK readBox(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND shown = FindWindowW(L"#32770", L"otboy");
+  if (!shown || !box) return;
+  KillTimer(nullptr, timer);
+  box->found = true;
+  EnumChildWindows(shown, readText, 0);
+  PostMessageW(shown, WM_COMMAND, IDOK, 0);
+}
+
+TEST(ReaderNames, TheBoxOfAFailureIsReadWithItsText) {
+  BoxReading reading;
+  box = &reading;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 100, readBox);
+  theToolkit().showMessage("Ошибка удалённого доступа 711:\nСлужба не запущена.");
+  KillTimer(nullptr, timer);
+  box = nullptr;
+  ASSERT_TRUE(reading.found);
+  // Its role (a dialog on Windows) Wine's oleacc gives as a client area: not looked at.
+  EXPECT_NE(std::find(reading.texts.begin(), reading.texts.end(),
+                      "Ошибка удалённого доступа 711:\nСлужба не запущена."),
+            reading.texts.end())
+      << ::testing::PrintToString(reading.texts);
+}
+
 }  // namespace
 }  // namespace otboy::win32
