@@ -8,7 +8,7 @@ import os
 import subprocess
 import time
 
-from basics import check, log, wait_for
+from basics import CaseFailure, check, log, wait_for
 from display import ARMED_CAPTION, MAIN_CAPTION, MEDIA_CAPTION
 from steps import DISCONNECTED, add_network, now_text
 
@@ -113,11 +113,19 @@ class Reader:
         def pumped():
             self.pump()
             return predicate()
-        return wait_for(what, pumped, timeout)
+        try:
+            return wait_for(what, pumped, timeout)
+        except CaseFailure:
+            for event in self.events:
+                if not event[1].startswith(("object:text-caret", "object:text-selection")):
+                    log(f"the reader was sent {event[1]} from {event[2]}: {event[3]!r}")
+            raise
 
-    def seen(self, kind, role, value, since=0.0):
+    def seen(self, kind, role, value, since=0.0, of_source=False):
+        """Events of `kind` from a `role` carrying `value` (or, `of_source`, from a
+        source of that name), since `since`."""
         return [e for e in self.events if e[0] >= since and e[1].startswith(kind)
-                and e[2][0] == role and (e[3] == value or e[2][1] == value)]
+                and e[2][0] == role and (e[2][1] if of_source else e[3]) == value]
 
     # -- the tree
 
@@ -277,14 +285,10 @@ def a11y(s):
     reader.listen()
     armed_at, _, text = s.app.arm(window, 25, now_text)
     caption = f"{ARMED_CAPTION} {text}"
-    try:
-        reader.wait(f"the caption {caption!r} announced",
-                    lambda: reader.seen("object:property-change:accessible-name", "frame",
-                                        caption, since=armed_at - 1), 10)
-    except Exception:
-        for e in reader.events:
-            log(f"event {e}")
-        raise
+    # Qt sends the window itself with the change; a reader reads its name then.
+    reader.wait(f"the caption {caption!r} announced",
+                lambda: reader.seen("object:property-change:accessible-name", "frame",
+                                    caption, since=armed_at - 1, of_source=True), 10)
     check(main.name == caption, f"the window is called {main.name!r} for the reader")
     log(f"the reader heard the window's new name {caption!r}")
     s.app.expect_armed(window, text)
@@ -297,7 +301,7 @@ def a11y(s):
     check(len(s.bus.calls("networkmanager", "DeactivateConnection")) == len(dialups),
           f"hang-ups: {s.bus.calls('networkmanager', 'DeactivateConnection')}")
     told(controls["Время"], "text", "Время", {"text": DISCONNECTED})
-    back = reader.seen("window:activate", "frame", caption, since=armed_at)
+    back = reader.seen("window:activate", "frame", caption, since=armed_at, of_source=True)
     check(back, "the restored window was not announced by its armed caption: "
           f"{[e for e in reader.events if e[1].startswith('window:')]}")
     log(f"at the time the reader heard the window {caption!r} come back and "
