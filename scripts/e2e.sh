@@ -16,7 +16,7 @@ if [[ "${1:-}" == "--sanitize" ]]; then
   options=(-DCMAKE_BUILD_TYPE=Debug -DOTBOY_SANITIZE=ON)
 fi
 
-bash scripts/install-deps.sh build test-build run test e2e gnome
+bash scripts/install-deps.sh build test-build run test e2e gnome a11y-test
 
 cmake -S . -B "$build" -DOTBOY_WERROR=ON "${options[@]}" >/dev/null
 cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target otboy otboy_e2e_xwayland_display

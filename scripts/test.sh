@@ -30,7 +30,7 @@ declare -A needs=(
   [media]="run test media-test"
   [packaging]="packaging"
   [pppoe]="pppoe"
-  [e2e]="run test e2e gnome"
+  [e2e]="run test e2e gnome a11y-test"
   [gnome]="run test e2e gnome"
 )
 # The guest of the PPPoE test cannot run a sanitized program: it is skipped there.

@@ -60,7 +60,9 @@ void QtCheckBox::setValue(int16_t value) {
     throw RunTimeError(kInvalidPropertyValue, "Недопустимое значение свойства");
   }
   if (value == this->value()) return;
-  box_->setCheckState(value == 0 ? Qt::Unchecked : value == 1 ? Qt::Checked : Qt::PartiallyChecked);
+  box_->setStateFromProgram(value == 0   ? Qt::Unchecked
+                            : value == 1 ? Qt::Checked
+                                         : Qt::PartiallyChecked);
   // setCheckState does not emit `clicked`, so this is the one Click.
   click.raise();
 }

@@ -198,6 +198,7 @@ QtWindow::QtWindow(const toolkit::WindowDesign& design)
       toolWindow_(!design.taskbarButton),
       context_(std::make_unique<QObject>()),
       caption_(design.caption) {
+  announceFormsAsWindows();
   const double tpp = twipsPerPixel();
   QFont font = QApplication::font();
   font.setPointSizeF(kControlFontPoints);
@@ -263,6 +264,7 @@ void QtWindow::addControl(const ControlDesign& design, double tpp) {
                         toPixels(design.width, tpp), toPixels(design.height, tpp));
     widget->setEnabled(design.enabled);
     if (!design.toolTip.empty()) widget->setToolTip(QString::fromStdString(design.toolTip));
+    nameForScreenReaders(widget, design);
     if (colouredContainer) keepUsualTextColour(widget);
     if (design.kind == ControlKind::PushButton && design.picture) {
       auto* button = static_cast<QPushButton*>(widget);
@@ -404,6 +406,7 @@ void QtWindow::sessionLocked(bool locked) {
 void QtWindow::setCaption(const std::string& caption) {
   caption_ = caption;
   form_->setWindowTitle(titleText(caption_));
+  announceNewCaption(form_);
 }
 
 Twips QtWindow::left() const {

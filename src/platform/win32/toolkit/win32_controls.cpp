@@ -37,8 +37,9 @@ void Win32Frame::dpiChanged(unsigned dpi) {
   MapWindowPoints(nullptr, GetParent(hwnd()), reinterpret_cast<POINT*>(&frame), 2);
   const int inset = MulDiv(6, static_cast<int>(dpi), 96);
   const int width = std::min<int>(size.cx + 2, frame.right - frame.left - 2 * inset);
-  SetWindowPos(caption_, HWND_TOP, frame.left + inset, frame.top, std::max(width, 0), size.cy,
-               SWP_NOACTIVATE);
+  // Its place in the z-order is the window's (see orderTabs).
+  SetWindowPos(caption_, nullptr, frame.left + inset, frame.top, std::max(width, 0), size.cy,
+               SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 std::string Win32TextBox::text() const {

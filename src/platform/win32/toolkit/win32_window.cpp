@@ -2,10 +2,12 @@
 #include "platform/win32/toolkit/win32_window.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/win32/toolkit/win32_accessible.h"
 #include "platform/win32/toolkit/win32_lists.h"
 #include "platform/win32/toolkit/win32_resources.h"
 #include "platform/win32/toolkit/win32_shared.h"
@@ -70,6 +72,13 @@ HFONT makeFont(unsigned dpi) {
 bool takesFocus(const ControlDesign& design) {
   return design.kind != ControlKind::Frame && design.kind != ControlKind::Timer &&
          design.tabIndex >= 0;
+}
+
+// A caption as a reader says it: the blanks around it are not read.
+std::wstring spoken(const std::wstring& caption) {
+  const size_t first = caption.find_first_not_of(L' ');
+  if (first == std::wstring::npos) return {};
+  return caption.substr(first, caption.find_last_not_of(L' ') - first + 1);
 }
 
 bool isPushButton(HWND hwnd) {
@@ -180,8 +189,9 @@ void Win32Window::addControl(const ControlDesign& design, int id) {
     case ControlKind::PushButton:
       style |= BS_PUSHBUTTON;
       if (design.picture) {
+        // Not drawn beside the picture; a reader reads it.
         style |= BS_ICON;
-        text.clear();
+        text = widen(design.accessibleName);
       }
       break;
     case ControlKind::DriveList:
@@ -264,8 +274,27 @@ void Win32Window::addControl(const ControlDesign& design, int id) {
     SendMessageW(toolTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
   }
 
+  nameForReaders(design, child);
   byId_[id] = control.get();
   controls_.emplace(design.name, std::move(control));
+}
+
+void Win32Window::nameForReaders(const ControlDesign& design, HWND child) const {
+  // A frame's caption is a text of its own: the group is named for a reader.
+  if (design.kind == ControlKind::Frame) {
+    win32::nameForReaders(child, spoken(widen(design.caption)), ROLE_SYSTEM_GROUPING);
+    return;
+  }
+  std::wstring name = widen(design.accessibleName);
+  if (name.empty() && design.kind == ControlKind::TextBox && !design.container.empty()) {
+    // A field without a caption of its own is named by its frame (and by the
+    // frame's caption just before it, see orderTabs).
+    const auto frame = controls_.find(design.container);
+    if (const auto* f = dynamic_cast<const Win32Frame*>(frame->second.get())) {
+      name = spoken(widen(windowText(f->captionWindow())));
+    }
+  }
+  if (!name.empty()) win32::nameForReaders(child, name);
 }
 
 void Win32Window::orderTabs(const toolkit::WindowDesign& design) {
@@ -283,10 +312,25 @@ void Win32Window::orderTabs(const toolkit::WindowDesign& design) {
     previous = hwnd;
     tabOrder_.push_back(hwnd);
   }
-  // Frames lie under the controls they hold.
+  // Frames lie under the controls they hold. A frame's caption comes just
+  // before the first control it holds: a reader names a field by the text
+  // before it.
   for (const ControlDesign& design_ : design.controls) {
     if (design_.kind != ControlKind::Frame) continue;
-    SetWindowPos(controls_.find(design_.name)->second->hwnd(), HWND_BOTTOM, 0, 0, 0, 0,
+    const auto* frame = dynamic_cast<const Win32Frame*>(controls_.find(design_.name)->second.get());
+    SetWindowPos(frame->hwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    HWND above = HWND_TOP;
+    for (const auto& [index, hwnd] : order) {
+      const auto held =
+          std::find_if(design.controls.begin(), design.controls.end(), [&](const ControlDesign& c) {
+            return c.container == design_.name && controls_.find(c.name)->second->hwnd() == hwnd;
+          });
+      if (held == design.controls.end()) continue;
+      HWND before = GetWindow(hwnd, GW_HWNDPREV);
+      above = before ? before : HWND_TOP;
+      break;
+    }
+    SetWindowPos(frame->captionWindow(), above, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
 }

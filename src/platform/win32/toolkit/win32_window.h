@@ -63,6 +63,7 @@ class Win32Window final : public toolkit::Window {
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
   void addControl(const toolkit::ControlDesign& design, int id);
   void orderTabs(const toolkit::WindowDesign& design);
+  void nameForReaders(const toolkit::ControlDesign& design, HWND child) const;
   // Fonts, the controls' places and the client area for `dpi`.
   void layout(unsigned dpi);
   void fitClientArea();
