@@ -13,6 +13,7 @@ trace of ExitWindowsEx. Screenshots and logs go to DIR/CASE.
 
 import argparse
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -47,6 +48,21 @@ ALARM_ORDER = [
 ]
 
 
+def free_display(processes, work):
+    """A display of the case's own, its number picked at random from 1000 to 9999
+    among those free (never the lowest free one, a user's desktop's own); one taken
+    by another program at the same moment is given up for another."""
+    for _ in range(20):
+        number = random.randrange(1000, 10000)
+        if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            continue
+        try:
+            return Display(processes, work, number=number)
+        except CaseFailure as failure:
+            log(f"display :{number} not had: {failure}")
+    raise CaseFailure("no free display found")
+
+
 class Stack:
     """One case's Wine prefix, display, recording and program; close() ends them."""
 
@@ -65,7 +81,7 @@ class Stack:
         self.ras_log = os.path.join(self.work, "ras.log")
         self.program = None
         self.program_log = os.path.join(self.artifacts, "otboy.log")
-        self.display = Display(self.processes, self.work)
+        self.display = free_display(self.processes, self.work)
         self.env = dict(self.display.env, OTBOY_WINEPREFIX=self.prefix, OTBOY_WINE_STATE=args.build,
                         WINEDEBUG="-all")
         self.recorder = Recorder(self.processes, os.path.join(self.work, "sink.raw"))
