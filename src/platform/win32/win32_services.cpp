@@ -10,6 +10,8 @@ namespace {
 
 class Win32SystemServices : public SystemServices {
  public:
+  explicit Win32SystemServices(ServiceWait wait) : tone_(win32::makeBeepTone(std::move(wait))) {}
+
   Services services() override {
     return Services{*media_, *tone_,  *dialUp_, *exitWindows_, *management_,
                     *paths_, *clock_, *codec_,  *keepAwake_};
@@ -17,7 +19,7 @@ class Win32SystemServices : public SystemServices {
 
  private:
   std::unique_ptr<MediaCommandService> media_ = win32::makeMciMediaCommands();
-  std::unique_ptr<ToneService> tone_ = win32::makeBeepTone();
+  std::unique_ptr<ToneService> tone_;
   std::unique_ptr<DialUpService> dialUp_ = win32::makeRasDialUp();
   std::unique_ptr<ExitWindowsService> exitWindows_ = win32::makeExitWindows();
   std::unique_ptr<ManagementMonikers> management_ = win32::makeWmiMonikers();
@@ -29,9 +31,8 @@ class Win32SystemServices : public SystemServices {
 
 }  // namespace
 
-// Beep is the system's own blocking call: nothing to wait for here.
-std::unique_ptr<SystemServices> makeSystemServices(ServiceWait) {
-  return std::make_unique<Win32SystemServices>();
+std::unique_ptr<SystemServices> makeSystemServices(ServiceWait wait) {
+  return std::make_unique<Win32SystemServices>(std::move(wait));
 }
 
 }  // namespace otboy
