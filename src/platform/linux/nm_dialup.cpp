@@ -65,6 +65,8 @@ void putZeroEnded(uint8_t (&field)[N], const QString& text) {
 
 class NetworkManagerDialUp : public DialUpService {
  public:
+  std::string serviceName() const override { return "NetworkManager"; }
+
   int32_t RasEnumConnectionsA(RASCONN* connections, int32_t* bufferSize, int32_t* count) override {
     if (bufferSize == nullptr || count == nullptr) return kRasErrorInvalidParameter;
     // Without a buffer only the size needed can be asked for.

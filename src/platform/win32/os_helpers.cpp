@@ -13,6 +13,7 @@
 #include "platform/win32/binding.h"
 #include "platform/win32/text.h"
 #include "runtime/join_path.h"
+#include "runtime/trail.h"
 
 namespace otboy::win32 {
 
@@ -45,8 +46,16 @@ class LocalClock : public Clock {
 
 class AnsiCodec : public LocaleCodec {
  public:
+  // Only media commands are converted: one naming a file whose name the code page
+  // cannot write is refused by the media service (its "?" names no file).
   std::string toLocal8Bit(const std::string& text) override {
-    return ansiFromWide(wideFromUtf8(text));
+    bool exact = true;
+    std::string ansi = ansiFromWide(wideFromUtf8(text), &exact);
+    if (!exact) {
+      writeTrail("code page",
+                 "\"" + text + "\" holds characters outside the ANSI code page; not opened");
+    }
+    return ansi;
   }
 
   std::string byteToCharacter(uint8_t byte) override {

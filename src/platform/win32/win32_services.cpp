@@ -1,6 +1,7 @@
 #include "platform/win32/win32_services.h"
 
 #include "platform/win32/keep_awake.h"
+#include "platform/win32/trail_file.h"
 
 #include "platform/system_services.h"
 
@@ -32,6 +33,8 @@ class Win32SystemServices : public SystemServices {
 }  // namespace
 
 std::unique_ptr<SystemServices> makeSystemServices(ServiceWait wait) {
+  // The trail where a Windows user finds it, from the start on.
+  win32::installTrailFile();
   return std::make_unique<Win32SystemServices>(std::move(wait));
 }
 
