@@ -155,6 +155,34 @@ TEST(Win32KeepAwake, HoldsTheSystemAwakeUntilReleased) {
   EXPECT_EQ(SetThreadExecutionState(ES_CONTINUOUS), static_cast<EXECUTION_STATE>(ES_CONTINUOUS));
 }
 
+TEST(Win32KeepAwake, TheWakeTimerIsForTheNextOfTheTypedMinute) {
+  const SYSTEMTIME now{2026, 12, 4, 31, 23, 50, 30, 0};  // New Year's Eve, 23:50:30
+  struct Case {
+    const char* reason;
+    WORD year, month, day, hour, minute;
+  } const cases[] = {
+      {"Установленно на 23:55", 2026, 12, 31, 23, 55},
+      {"Установленно на 23:50", 2026, 12, 31, 23, 50},  // this very minute
+      {"Установленно на 23:49", 2027, 1, 1, 23, 49},
+      {"Установленно на 03:45", 2027, 1, 1, 3, 45},
+      {"Установленно на 00:00", 2027, 1, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const auto wake = win32::nextWakeMinute(c.reason, now);
+    ASSERT_TRUE(wake) << c.reason;
+    EXPECT_EQ((std::vector<WORD>{wake->wYear, wake->wMonth, wake->wDay, wake->wHour, wake->wMinute,
+                                 wake->wSecond}),
+              (std::vector<WORD>{c.year, c.month, c.day, c.hour, c.minute, 0}))
+        << c.reason;
+  }
+  // Times that never come wake nothing.
+  for (const char* never :
+       {"Установленно на 07:15:", "Установленно на 24:00", "Установленно на 7:15",
+        "Установленно на :", "Установленно на 07-15", ""}) {
+    EXPECT_FALSE(win32::nextWakeMinute(never, now)) << never;
+  }
+}
+
 TEST(Win32Binding, AMissingLibraryOrFunctionIsARunTimeErrorAtTheCall) {
   win32::Bound<int WINAPI()> noLibrary{"otboy-no-such-library.dll", "Anything"};
   try {
