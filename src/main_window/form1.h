@@ -77,7 +77,7 @@ class Form1 : public Form {
 
   // "play /a b.wav" as `play "/a b.wav"`, so blanks in the name stay visible.
   static std::string commandForTrail(const std::string& command);
-  static std::string dialUpErrorText(int32_t code);
+  static std::string dialUpErrorText(int32_t code, const std::string& serviceName);
   // The message box text of a hang-up the dial-up service refused.
   static std::string describeDialUpFailure(int32_t code);
   // The message box text when both shutdown routes failed.

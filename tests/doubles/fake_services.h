@@ -56,6 +56,7 @@ class FakeDialUp : public DialUpService {
   explicit FakeDialUp(CallLog& log) : log_(log) {}
   int32_t RasEnumConnectionsA(RASCONN* connections, int32_t* bufferSize, int32_t* count) override;
   int32_t RasHangUpA(uint32_t hrasconn) override;
+  std::string serviceName() const override { return "NetworkManager"; }
 
   std::vector<ScriptedConnection> connections;
   int32_t enumResult = 0;

@@ -76,6 +76,7 @@ void putZeroEnded(uint8_t (&field)[N], const QString& text) {
 class NetworkManagerDialUp : public DialUpService {
  public:
   explicit NetworkManagerDialUp(std::shared_ptr<SystemBusLink> bus) : bus_(std::move(bus)) {}
+  std::string serviceName() const override { return "NetworkManager"; }
 
   int32_t RasEnumConnectionsA(RASCONN* connections, int32_t* bufferSize, int32_t* count) override {
     if (bufferSize == nullptr || count == nullptr) return kRasErrorInvalidParameter;

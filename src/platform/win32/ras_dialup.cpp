@@ -39,6 +39,9 @@ static_assert(sizeof(otboy::RASCONN::szDeviceName) == sizeof(SystemRecord::szDev
 
 class RasDialUp : public DialUpService {
  public:
+  // As the Windows user finds it in the list of services.
+  std::string serviceName() const override { return "«Удалённый доступ», RAS"; }
+
   int32_t RasEnumConnectionsA(RASCONN* connections, int32_t* bufferSize, int32_t* count) override {
     EnumConnections* enumerate = enumerate_.get();
     if (bufferSize == nullptr || count == nullptr) return kRasErrorInvalidParameter;

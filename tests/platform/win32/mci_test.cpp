@@ -172,6 +172,14 @@ TEST_F(MciCommands, QuotesAroundThePathAreDropped) {
   EXPECT_EQ(openDevices(), L"1");
 }
 
+TEST_F(MciCommands, ANameOutsideTheCodePageIsRefusedNeverAnotherFile) {
+  // "café" has no "é" in code page 1251; converted best-fit it would be "cafe".
+  writeWav(folder / L"cafe.wav", 440.0, 1.0);
+  writeWav(folder / L"caf\u00e9.wav", 440.0, 1.0);
+  EXPECT_NE(send("play", folder / L"caf\u00e9.wav"), 0);
+  EXPECT_EQ(openDevices(), L"0") << "another file was opened";
+}
+
 TEST_F(MciCommands, EveryFailureIsANonZeroResultAndNothingIsShown) {
   const fs::path file = folder / L"есть.wav";
   writeWav(file, 440.0, 0.2);

@@ -50,6 +50,14 @@ void Win32TextBox::setText(const std::string& text) {
   SetWindowTextW(hwnd(), widen(text).c_str());
 }
 
+void Win32TextBox::notify(WORD code) {
+  if (code != EN_SETFOCUS || designText_.empty() || widen(text()) != designText_) return;
+  SendMessageW(hwnd(), EM_SETSEL, 0, -1);
+  // Focused by a click, the edit puts its caret where the click landed once
+  // this is over: select again after it.
+  PostMessageW(hwnd(), EM_SETSEL, 0, -1);
+}
+
 int16_t Win32CheckBox::value() const {
   switch (SendMessageW(hwnd(), BM_GETCHECK, 0, 0)) {
     case BST_CHECKED:

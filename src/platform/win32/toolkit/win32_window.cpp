@@ -74,6 +74,7 @@ bool takesFocus(const ControlDesign& design) {
          design.tabIndex >= 0;
 }
 
+<<<<<<< HEAD
 // A caption as a reader says it: the blanks around it are not read.
 std::wstring spoken(const std::wstring& caption) {
   const size_t first = caption.find_first_not_of(L' ');
@@ -82,8 +83,15 @@ std::wstring spoken(const std::wstring& caption) {
 }
 
 bool isPushButton(HWND hwnd) {
+=======
+bool isButton(HWND hwnd) {
+>>>>>>> windows
   wchar_t name[16] = {};
-  if (!GetClassNameW(hwnd, name, 16) || _wcsicmp(name, L"Button") != 0) return false;
+  return GetClassNameW(hwnd, name, 16) && _wcsicmp(name, L"Button") == 0;
+}
+
+bool isPushButton(HWND hwnd) {
+  if (!isButton(hwnd)) return false;
   const LONG_PTR type = GetWindowLongPtrW(hwnd, GWL_STYLE) & BS_TYPEMASK;
   return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
 }
@@ -236,7 +244,7 @@ void Win32Window::addControl(const ControlDesign& design, int id) {
       break;
     }
     case ControlKind::TextBox:
-      control = std::make_unique<Win32TextBox>(child, place);
+      control = std::make_unique<Win32TextBox>(child, place, widen(design.caption));
       break;
     case ControlKind::CheckBox:
       control = std::make_unique<Win32CheckBox>(child, place);
@@ -618,11 +626,18 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd_, message, wParam, lParam);
 }
 
-// Enter presses the focused push button (see the toolkit's event loop).
+// Enter presses the focused push button (see the toolkit's event loop), once
+// per stroke: the repeats of a held Enter or Space on a button are dropped
+// (held on PAUSE, they would pause, move on to PLAY and play again).
 bool pressFocusedButton(const MSG& msg) {
-  if (msg.message != WM_KEYDOWN || msg.wParam != VK_RETURN) return false;
+  if (msg.message != WM_KEYDOWN || (msg.wParam != VK_RETURN && msg.wParam != VK_SPACE)) {
+    return false;
+  }
   HWND focused = GetFocus();
-  if (!focused || !isPushButton(focused) || !IsWindowEnabled(focused)) return false;
+  if (!focused || !isButton(focused) || !IsWindowEnabled(focused)) return false;
+  const bool repeat = (msg.lParam & (static_cast<LPARAM>(1) << 30)) != 0;
+  if (repeat) return true;
+  if (msg.wParam == VK_SPACE || !isPushButton(focused)) return false;
   SendMessageW(GetParent(focused), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focused), BN_CLICKED),
                reinterpret_cast<LPARAM>(focused));
   return true;

@@ -92,7 +92,8 @@ class Win32Window final : public toolkit::Window {
   std::vector<HWND> tabOrder_;
 };
 
-// Enter on a focused push button presses it; true when `msg` was that.
+// Enter on a focused push button presses it, and the repeats of a held Enter
+// or Space on a button are dropped; true when `msg` was one of these.
 bool pressFocusedButton(const MSG& msg);
 
 }  // namespace otboy::win32

@@ -288,6 +288,70 @@ TEST_F(Win32WindowTest, FocusFollowsTabIndexAndEnterOrTheAccessKeyPressTheButton
   EXPECT_TRUE(waitUntil([&] { return GetFocus() == control(*window, "Command1"); }));
 }
 
+// A key as Windows posts it: repeat count 1, bit 30 set for an auto-repeat, bits
+// 30 and 31 for the release.
+void postKey(HWND to, UINT key, bool down, bool repeat) {
+  LPARAM flags = 1 | (static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16);
+  if (repeat || !down) flags |= static_cast<LPARAM>(1) << 30;
+  if (!down) flags |= static_cast<LPARAM>(1) << 31;
+  PostMessageW(to, down ? WM_KEYDOWN : WM_KEYUP, key, flags);
+}
+
+TEST_F(Win32WindowTest, AHeldEnterOrSpacePressesTheButtonOnce) {
+  show();
+  int clicks = 0;
+  window->pushButton("Command1").click.handler = [&] { ++clicks; };
+  HWND button = control(*window, "Command1");
+  for (const UINT key : {VK_RETURN, VK_SPACE}) {
+    clicks = 0;
+    window->pushButton("Command1").setFocus();
+    ASSERT_EQ(GetFocus(), button);
+    postKey(button, key, true, false);
+    for (int i = 0; i < 5; ++i) postKey(button, key, true, true);
+    postKey(button, key, false, false);
+    processEventsFor(100ms);
+    EXPECT_EQ(clicks, 1) << (key == VK_RETURN ? "Enter" : "Space");
+    // A second stroke is a second press.
+    postKey(button, key, true, false);
+    postKey(button, key, false, false);
+    EXPECT_TRUE(waitUntil([&] { return clicks == 2; })) << (key == VK_RETURN ? "Enter" : "Space");
+  }
+}
+
+TEST_F(Win32WindowTest, TheTimeFieldsColonIsSelectedWheneverItGetsTheFocus) {
+  HWND text = control(*window, "Text1");
+  const auto selection = [&] {
+    DWORD from = 0, to = 0;
+    SendMessageW(text, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    return std::pair<DWORD, DWORD>(from, to);
+  };
+  // At start: typing replaces the ":".
+  show();
+  ASSERT_EQ(GetFocus(), text);
+  processEventsFor(30ms);
+  EXPECT_EQ(selection(), (std::pair<DWORD, DWORD>(0, 1)));
+  for (const wchar_t c : std::wstring(L"07:15")) PostMessageW(text, WM_CHAR, c, 1);
+  processEventsFor(50ms);
+  EXPECT_EQ(window->textBox("Text1").text(), "07:15");
+
+  // By a click, the ":" given back, the focus elsewhere meanwhile.
+  window->textBox("Text1").setText(":");
+  window->pushButton("Command1").setFocus();
+  const RECT place = placeOf(text);
+  test::clickAt(text, POINT{(place.right - place.left) / 2 + 10, (place.bottom - place.top) / 2});
+  processEventsFor(30ms);
+  EXPECT_EQ(GetFocus(), text);
+  EXPECT_EQ(selection(), (std::pair<DWORD, DWORD>(0, 1)));
+
+  // A time typed already stays where the click puts the caret.
+  window->textBox("Text1").setText("07:15");
+  window->pushButton("Command1").setFocus();
+  test::clickAt(text, POINT{(place.right - place.left) / 2 + 10, (place.bottom - place.top) / 2});
+  processEventsFor(30ms);
+  const auto [from, to] = selection();
+  EXPECT_EQ(from, to);
+}
+
 TEST_F(Win32WindowTest, TextBoxKeepsItsTextCentredWithItsToolTip) {
   HWND text = control(*window, "Text1");
   toolkit::TextBox& box = window->textBox("Text1");
