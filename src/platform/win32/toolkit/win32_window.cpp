@@ -74,7 +74,6 @@ bool takesFocus(const ControlDesign& design) {
          design.tabIndex >= 0;
 }
 
-<<<<<<< HEAD
 // A caption as a reader says it: the blanks around it are not read.
 std::wstring spoken(const std::wstring& caption) {
   const size_t first = caption.find_first_not_of(L' ');
@@ -82,10 +81,7 @@ std::wstring spoken(const std::wstring& caption) {
   return caption.substr(first, caption.find_last_not_of(L' ') - first + 1);
 }
 
-bool isPushButton(HWND hwnd) {
-=======
 bool isButton(HWND hwnd) {
->>>>>>> windows
   wchar_t name[16] = {};
   return GetClassNameW(hwnd, name, 16) && _wcsicmp(name, L"Button") == 0;
 }
