@@ -327,7 +327,9 @@ void Win32Window::orderTabs(const toolkit::WindowDesign& design) {
     for (const auto& [index, hwnd] : order) {
       const auto held =
           std::find_if(design.controls.begin(), design.controls.end(), [&](const ControlDesign& c) {
-            return c.container == design_.name && controls_.find(c.name)->second->hwnd() == hwnd;
+            if (c.container != design_.name) return false;
+            const auto control = controls_.find(c.name);  // a timer has no window
+            return control != controls_.end() && control->second->hwnd() == hwnd;
           });
       if (held == design.controls.end()) continue;
       HWND before = GetWindow(hwnd, GW_HWNDPREV);
