@@ -12,6 +12,7 @@ target_link_libraries(otboy_linux_helpers PUBLIC otboy_runtime Qt6::Core)
 # NetworkManager, logind and systemd over the system bus.
 add_library(otboy_linux_system_bus STATIC
   ${_dir}/system_bus_link.cpp
+  ${_dir}/system_bus_probe.cpp
   ${_dir}/nm_dialup.cpp
   ${_dir}/logind_exit_windows.cpp
   ${_dir}/logind_keep_awake.cpp

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/linux/system_bus_link.h"
 
+#include "platform/linux/system_bus_probe.h"
+
 #include <QDBusError>
 #include <QDBusVariant>
 #include <QList>
@@ -61,14 +63,18 @@ struct SystemBusLink::Shared {
   // A call went unanswered and nothing has answered since.
   std::atomic<bool> silent{false};
 
-  // On the bus thread.
-  bool connect() {
+  // On the bus thread; false when the bus cannot be reached by the deadline.
+  bool connect(Clock::time_point deadline) {
     if (open) {
       if (QDBusConnection(name).isConnected()) return true;
       // The bus went away (or was never there): forget the dead connection so
       // that the next attempt dials again.
       QDBusConnection::disconnectFromBus(name);
       open = false;
+    }
+    if (probeSystemBus(deadline) == BusProbe::silent) {
+      silent = true;
+      return false;
     }
     const QDBusConnection connection =
         QDBusConnection::connectToBus(QDBusConnection::SystemBus, name);
@@ -106,7 +112,12 @@ struct SystemBusLink::Shared {
     // Never sent after its time: a power-off asked for at night must not go
     // out in the morning when the bus wakes up.
     if (late()) return settle(call, std::nullopt);
-    if (!connect()) {
+    if (!connect(call.deadline)) {
+      if (silent) {
+        return settle(call, call.message.createErrorReply(
+                                QDBusError::NoReply,
+                                QStringLiteral("The system bus gives no answer, not connected")));
+      }
       return settle(
           call, call.message.createErrorReply(QDBusError::Disconnected,
                                               QStringLiteral("The system bus is not reachable")));
@@ -232,7 +243,7 @@ void SystemBusLink::post(std::function<void(QDBusConnection* connection)> job) {
   {
     std::lock_guard lock(shared_->mutex);
     shared_->jobs.emplace_back([shared = shared_, job = std::move(job)] {
-      if (!shared->connect()) return job(nullptr);
+      if (!shared->connect(Clock::now() + kSystemBusCallBound)) return job(nullptr);
       QDBusConnection connection(shared->name);
       job(&connection);
     });

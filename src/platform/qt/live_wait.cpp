@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/live_wait.h"
 
+#include <xcb/xcb.h>
+
+#include <QtGui/qguiapplication_platform.h>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
 #include <thread>
 #include <vector>
 
@@ -45,6 +50,33 @@ class HeldCloses : public QObject {
   std::vector<QPointer<QWidget>> held_;
 };
 
+// Input held back by a wait is set aside by Qt's X11 queue, which looks at it
+// again only when the next event comes from the X server: one that nothing
+// else sends would leave a click made during the wait unhandled until the
+// mouse moves. A harmless event of our own lets it run as soon as the waiting
+// handler has returned.
+void wakeForHeldInput() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (c == nullptr) return;
+  for (QWindow* window : QGuiApplication::topLevelWindows()) {
+    if (window->handle() == nullptr) continue;
+    // The server reads 32 bytes, more than this event's fields.
+    union {
+      xcb_property_notify_event_t notify;
+      char bytes[32];
+    } event{};
+    event.notify.response_type = XCB_PROPERTY_NOTIFY;
+    event.notify.window = static_cast<xcb_window_t>(window->winId());
+    event.notify.atom = XCB_ATOM_CUT_BUFFER0;  // a property the toolkit does not watch
+    event.notify.state = XCB_PROPERTY_NEW_VALUE;
+    // No event mask: the event goes to the window's own client, this program.
+    xcb_send_event(c, 0, event.notify.window, XCB_EVENT_MASK_NO_EVENT, event.bytes);
+    xcb_flush(c);
+    return;
+  }
+}
+
 void sleepingWait(const std::function<bool()>& done,
                   std::chrono::steady_clock::time_point deadline) {
   while (!done() && std::chrono::steady_clock::now() < deadline)
@@ -74,6 +106,7 @@ makeLiveWait() {
     }
     app->removeEventFilter(&closes);
     closes.release();
+    wakeForHeldInput();
   };
 }
 

@@ -140,6 +140,13 @@ TEST_F(FrozenBus, BeforeConnectingEveryServiceAnswersInTimeAndNothingGoesOutLate
     clock.start();
     EXPECT_FALSE(keepAwake->hold("Установленно на 03:45"));
     EXPECT_FALSE(keepAwake->hold("Установленно на 03:45")) << "still unanswered: no second lock";
+    // Qt's D-Bus thread, which every connection of the process shares, was never
+    // handed the silent bus: it still serves others (here a bus that is not there).
+    const QString elsewhere = QStringLiteral("otboy-test-elsewhere");
+    EXPECT_FALSE(
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/otboy"), elsewhere)
+            .isConnected());
+    QDBusConnection::disconnectFromBus(elsewhere);
     int32_t returnCode = 0;
     HangUp(*dialUp, *codec, "", returnCode);
     EXPECT_EQ(returnCode, kRasErrorServiceUnavailable);
