@@ -318,16 +318,17 @@ void Win32Window::orderTabs(const toolkit::WindowDesign& design) {
     if (design_.kind != ControlKind::Frame) continue;
     const auto* frame = dynamic_cast<const Win32Frame*>(controls_.find(design_.name)->second.get());
     SetWindowPos(frame->hwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // The frame's first control in the tab order.
+    const ControlDesign* first = nullptr;
+    for (const ControlDesign& held : design.controls) {
+      if (held.container != design_.name || !takesFocus(held)) continue;
+      if (!first || held.tabIndex < first->tabIndex) first = &held;
+    }
     HWND above = HWND_TOP;
-    for (const auto& [index, hwnd] : order) {
-      const auto held =
-          std::find_if(design.controls.begin(), design.controls.end(), [&](const ControlDesign& c) {
-            return c.container == design_.name && controls_.find(c.name)->second->hwnd() == hwnd;
-          });
-      if (held == design.controls.end()) continue;
-      HWND before = GetWindow(hwnd, GW_HWNDPREV);
-      above = before ? before : HWND_TOP;
-      break;
+    if (first) {
+      HWND before = GetWindow(controls_.find(first->name)->second->hwnd(), GW_HWNDPREV);
+      if (before == frame->captionWindow()) continue;  // in place already
+      if (before) above = before;
     }
     SetWindowPos(frame->captionWindow(), above, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
