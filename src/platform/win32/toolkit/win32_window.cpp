@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 #include "platform/win32/toolkit/win32_window.h"
 
 #include <commctrl.h>
@@ -81,13 +80,9 @@ std::wstring spoken(const std::wstring& caption) {
   return caption.substr(first, caption.find_last_not_of(L' ') - first + 1);
 }
 
-bool isButton(HWND hwnd) {
-  wchar_t name[16] = {};
-  return GetClassNameW(hwnd, name, 16) && _wcsicmp(name, L"Button") == 0;
-}
-
 bool isPushButton(HWND hwnd) {
-  if (!isButton(hwnd)) return false;
+  wchar_t name[16] = {};
+  if (!GetClassNameW(hwnd, name, 16) || _wcsicmp(name, L"Button") != 0) return false;
   const LONG_PTR type = GetWindowLongPtrW(hwnd, GWL_STYLE) & BS_TYPEMASK;
   return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
 }
@@ -240,7 +235,7 @@ void Win32Window::addControl(const ControlDesign& design, int id) {
       break;
     }
     case ControlKind::TextBox:
-      control = std::make_unique<Win32TextBox>(child, place, widen(design.caption));
+      control = std::make_unique<Win32TextBox>(child, place);
       break;
     case ControlKind::CheckBox:
       control = std::make_unique<Win32CheckBox>(child, place);
@@ -323,18 +318,17 @@ void Win32Window::orderTabs(const toolkit::WindowDesign& design) {
     if (design_.kind != ControlKind::Frame) continue;
     const auto* frame = dynamic_cast<const Win32Frame*>(controls_.find(design_.name)->second.get());
     SetWindowPos(frame->hwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // The frame's first control in the tab order.
+    const ControlDesign* first = nullptr;
+    for (const ControlDesign& held : design.controls) {
+      if (held.container != design_.name || !takesFocus(held)) continue;
+      if (!first || held.tabIndex < first->tabIndex) first = &held;
+    }
     HWND above = HWND_TOP;
-    for (const auto& [index, hwnd] : order) {
-      const auto held =
-          std::find_if(design.controls.begin(), design.controls.end(), [&](const ControlDesign& c) {
-            if (c.container != design_.name) return false;
-            const auto control = controls_.find(c.name);  // a timer has no window
-            return control != controls_.end() && control->second->hwnd() == hwnd;
-          });
-      if (held == design.controls.end()) continue;
-      HWND before = GetWindow(hwnd, GW_HWNDPREV);
-      above = before ? before : HWND_TOP;
-      break;
+    if (first) {
+      HWND before = GetWindow(controls_.find(first->name)->second->hwnd(), GW_HWNDPREV);
+      if (before == frame->captionWindow()) continue;  // in place already
+      if (before) above = before;
     }
     SetWindowPos(frame->captionWindow(), above, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -624,18 +618,11 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd_, message, wParam, lParam);
 }
 
-// Enter presses the focused push button (see the toolkit's event loop), once
-// per stroke: the repeats of a held Enter or Space on a button are dropped
-// (held on PAUSE, they would pause, move on to PLAY and play again).
+// Enter presses the focused push button (see the toolkit's event loop).
 bool pressFocusedButton(const MSG& msg) {
-  if (msg.message != WM_KEYDOWN || (msg.wParam != VK_RETURN && msg.wParam != VK_SPACE)) {
-    return false;
-  }
+  if (msg.message != WM_KEYDOWN || msg.wParam != VK_RETURN) return false;
   HWND focused = GetFocus();
-  if (!focused || !isButton(focused) || !IsWindowEnabled(focused)) return false;
-  const bool repeat = (msg.lParam & (static_cast<LPARAM>(1) << 30)) != 0;
-  if (repeat) return true;
-  if (msg.wParam == VK_SPACE || !isPushButton(focused)) return false;
+  if (!focused || !isPushButton(focused) || !IsWindowEnabled(focused)) return false;
   SendMessageW(GetParent(focused), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focused), BN_CLICKED),
                reinterpret_cast<LPARAM>(focused));
   return true;
