@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/win32/toolkit/win32_window.h"
 
 #include <commctrl.h>
@@ -80,9 +81,13 @@ std::wstring spoken(const std::wstring& caption) {
   return caption.substr(first, caption.find_last_not_of(L' ') - first + 1);
 }
 
-bool isPushButton(HWND hwnd) {
+bool isButton(HWND hwnd) {
   wchar_t name[16] = {};
-  if (!GetClassNameW(hwnd, name, 16) || _wcsicmp(name, L"Button") != 0) return false;
+  return GetClassNameW(hwnd, name, 16) && _wcsicmp(name, L"Button") == 0;
+}
+
+bool isPushButton(HWND hwnd) {
+  if (!isButton(hwnd)) return false;
   const LONG_PTR type = GetWindowLongPtrW(hwnd, GWL_STYLE) & BS_TYPEMASK;
   return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
 }
@@ -235,7 +240,7 @@ void Win32Window::addControl(const ControlDesign& design, int id) {
       break;
     }
     case ControlKind::TextBox:
-      control = std::make_unique<Win32TextBox>(child, place);
+      control = std::make_unique<Win32TextBox>(child, place, widen(design.caption));
       break;
     case ControlKind::CheckBox:
       control = std::make_unique<Win32CheckBox>(child, place);
@@ -618,11 +623,18 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd_, message, wParam, lParam);
 }
 
-// Enter presses the focused push button (see the toolkit's event loop).
+// Enter presses the focused push button (see the toolkit's event loop), once
+// per stroke: the repeats of a held Enter or Space on a button are dropped
+// (held on PAUSE, they would pause, move on to PLAY and play again).
 bool pressFocusedButton(const MSG& msg) {
-  if (msg.message != WM_KEYDOWN || msg.wParam != VK_RETURN) return false;
+  if (msg.message != WM_KEYDOWN || (msg.wParam != VK_RETURN && msg.wParam != VK_SPACE)) {
+    return false;
+  }
   HWND focused = GetFocus();
-  if (!focused || !isPushButton(focused) || !IsWindowEnabled(focused)) return false;
+  if (!focused || !isButton(focused) || !IsWindowEnabled(focused)) return false;
+  const bool repeat = (msg.lParam & (static_cast<LPARAM>(1) << 30)) != 0;
+  if (repeat) return true;
+  if (msg.wParam == VK_SPACE || !isPushButton(focused)) return false;
   SendMessageW(GetParent(focused), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focused), BN_CLICKED),
                reinterpret_cast<LPARAM>(focused));
   return true;
