@@ -403,5 +403,6 @@ CASES = {
 }
 
 # Cases of further topics live in modules of their own, each with its CASES.
-for _topic in ("cases_sound", "cases_night", "cases_manners", "cases_locked"):
+for _topic in ("cases_sound", "cases_night", "cases_manners", "cases_locked",
+               "cases_gnome"):
     CASES.update(importlib.import_module(_topic).CASES)

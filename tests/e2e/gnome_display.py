@@ -179,6 +179,18 @@ class GnomeDisplay(Display):
         """What the script gives, as the shell prints it (JSON for our helpers)."""
         return self._gdbus_eval(script)
 
+    def call_script(self, script):
+        """A script's result, decoded."""
+        return json.loads(self.eval(script))
+
+    @property
+    def wayland_display(self):
+        return self._wayland
+
+    @property
+    def runtime_dir(self):
+        return self._runtime
+
     def call(self, expression):
         """One of our helpers' results, decoded."""
         return json.loads(self.eval(f"global._otboy.{expression}"))
