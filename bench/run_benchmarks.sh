@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs every benchmark against the services it is started beside (a private
 # sound server and system bus: scripts/bench.sh starts them) and prints one table.
 # Usage: OTBOY_BENCH_DISPLAY=N run_benchmarks.sh BUILD_DIR [--smoke]
@@ -62,7 +63,8 @@ if ((smoke)); then
   play_runs=2
   real_alarm_args=(--runs 1)
 else
-  process_args=(--rounds 15 --cpu-rounds 3 --cpu-seconds 60 --settle-seconds 1)
+  # An even number of CPU rounds: which program is clicked first alternates.
+  process_args=(--rounds 15 --cpu-rounds 4 --cpu-seconds 60 --settle-seconds 1)
   alarm_runs=5
   play_runs=15
   real_alarm_args=(--runs 5 --cold)
@@ -70,7 +72,8 @@ fi
 
 # The alarm files: a sine that starts at once at half of full scale.
 sox -n -r 44100 -c 2 -b 16 "$work/alarm.WAV" synth 2 sine 440 vol 0.5
-sox -n -r 44100 -c 2 -b 16 -t wav - synth 2 sine 440 vol 0.5 | lame --quiet -b 128 - "$work/alarm.MP3"
+# The MP3 encoded from that file to a file, as a user's is: with its LAME header.
+lame --quiet -b 128 "$work/alarm.WAV" "$work/alarm.MP3"
 
 step() { echo "== $*" >&2; }
 
@@ -102,7 +105,7 @@ sed 's/^alarm latency, /alarm latency, in-memory harness, /' "$work/harness.tsv"
 step "alarm latency of the real program in real windows ($alarm_formats; displays :$((display + 1)) to :$((display + 5)))"
 mkdir "$work/real-alarm"
 /usr/bin/python3 "$here/alarm/real_alarm.py" --otboy "$build/src/app/otboy" \
-  --watch "$bin/otboy_window_watch" --playbin "$bin/otboy_bench_playbin" \
+  --watch "$bin/otboy_window_watch" --playbin "$bin/otboy_bench_playbin" --floor "$bin/otboy_bench_floor" \
   --display $((display + 1)) --formats "$alarm_formats" --work "$work/real-alarm" \
   --details "$details" "${real_alarm_args[@]}" >&2
 

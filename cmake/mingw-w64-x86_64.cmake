@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 64-bit Windows with mingw-w64 (Debian: g++-mingw-w64-x86-64-posix).
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(OTBOY_MINGW_TRIPLET x86_64-w64-mingw32)

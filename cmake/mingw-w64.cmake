@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the mingw-w64 toolchain files share; they set OTBOY_MINGW_TRIPLET first.
 # Cross-builds the windows' logic and the Win32 services; tests run under Wine
 # in a private prefix of the build tree (cmake/wine-run.sh), never ~/.wine.

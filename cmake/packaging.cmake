@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Desktop integration (menu entry, icons, software-centre metadata) and the Debian package.
 include(GNUInstallDirs)
 
@@ -8,6 +9,8 @@ install(FILES ${_otboy_top}/data/otboy.desktop DESTINATION ${CMAKE_INSTALL_DATAD
 # The metainfo file has to be named after the component id for software centres to find it.
 install(FILES ${_otboy_top}/data/otboy.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
         RENAME ${OTBOY_APPSTREAM_ID}.metainfo.xml)
+# The licence where Debian keeps it for every package.
+install(FILES ${_otboy_top}/data/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 foreach(size 16x16 32x32 48x48)
   install(FILES ${_otboy_top}/assets/icons/hicolor/${size}/apps/otboy.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a Windows program of a cross build under Wine, in a private prefix.
 #
 # Usage: cmake/wine-run.sh PROGRAM.exe [ARGS...]   (CMake's CMAKE_CROSSCOMPILING_EMULATOR)

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the benchmarks (Release, build/bench) and runs them, printing one table.
 #   scripts/bench.sh          every benchmark in full (about twenty minutes)
 #   scripts/bench.sh --smoke  a very short run of each: checks that they run, judges no time
 # Starts what they need itself: Xvfb displays, private sound servers with a null
-# sink, a private system bus and session bus; all are stopped at the end.
+# sink, a private system bus (with a stand-in for logind, so that keeping the
+# computer awake while armed succeeds as on a desktop) and session bus; all are
+# stopped at the end.
 # The displays are OTBOY_BENCH_DISPLAY and the five after it (e.g. OTBOY_BENCH_DISPLAY=240);
 # without it, a free run of six is picked at random from 100 to 899, never the lowest free one.
 set -euo pipefail
@@ -36,5 +39,5 @@ if [[ -z "${OTBOY_BENCH_DISPLAY:-}" ]]; then
   export OTBOY_BENCH_DISPLAY="$base"
 fi
 echo "benchmark displays :${OTBOY_BENCH_DISPLAY#:} to :$((${OTBOY_BENCH_DISPLAY#:} + 5))" >&2
-exec tests/support/sound_server.sh tests/support/system_bus.sh dbus-run-session -- \
+exec tests/support/sound_server.sh tests/support/system_bus.sh --logind dbus-run-session -- \
   bench/run_benchmarks.sh "$(pwd)/$build" "${mode[@]}"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fails when a C++ file is not formatted as .clang-format says, a shell script
 # has a shellcheck warning, or the windows' logic reaches past the platform
 # interfaces. Run by the test command; formats nothing itself (clang-format -i
@@ -20,14 +21,29 @@ if ! shellcheck -S warning "${scripts[@]}"; then
   status=1
 fi
 # The windows' logic, the runtime and the interfaces know no backend: no header of
-# platform/qt, platform/linux or platform/win32, nor of Qt, GLib, GStreamer,
-# D-Bus or Win32.
-mapfile -t logic < <(git ls-files -- 'src/app/*' 'src/main_window/*' 'src/dialup/*' \
-  'src/media_window/*' 'src/runtime/*' 'src/platform/*.h' | grep -E '\.(cpp|h)$' |
-  grep -vE '^src/platform/[^/]+/')
-backend='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](platform/(qt|linux|win32)/|Q[A-Za-z]|qt|gst/|glib|gio/|dbus/|windows\.h|winsock)'
+# a backend (platform/<backend>/), nor of Qt, GLib, GStreamer, D-Bus or Win32.
+mapfile -t logic < <(git ls-files -- 'src/*.cpp' 'src/*.h' | grep -vE '^src/platform/[^/]+/')
+backend='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](platform/[^/">]+/|Q[A-Za-z]|qt|gst/|glib|gio/|dbus/|windows\.h|winsock)'
 if grep -nE "$backend" "${logic[@]}"; then
   echo "check-style: the includes above put a backend into the windows' logic" >&2
   status=1
 fi
+
+# Rooms include only the rooms below them (scripts/rooms.txt names each room and what it may
+# include).
+if ! bash scripts/check-rooms.sh; then
+  echo "check-style: the includes above run upwards or across rooms (scripts/rooms.txt)" >&2
+  status=1
+fi
+
+# Every source file and script names its licence near the top.
+mapfile -t licensed < <(git ls-files -- '*.cpp' '*.h' '*.sh' '*.py' '*.cmake' 'CMakeLists.txt' \
+  '*/CMakeLists.txt' .ci/run)
+for file in "${licensed[@]}"; do
+  [[ -f "$file" ]] || continue
+  if ! head -n 3 "$file" | grep -q 'SPDX-License-Identifier: MIT'; then
+    echo "$file: no SPDX-License-Identifier: MIT line at the top" >&2
+    status=1
+  fi
+done
 exit "$status"

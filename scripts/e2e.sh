@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds otboy if needed and runs the end-to-end cases alone, all side by side:
 # the real program in real windows on private displays (see tests/e2e/).
 #   scripts/e2e.sh              the normal build (build/test)
@@ -15,7 +16,7 @@ if [[ "${1:-}" == "--sanitize" ]]; then
   options=(-DCMAKE_BUILD_TYPE=Debug -DOTBOY_SANITIZE=ON)
 fi
 
-bash scripts/install-deps.sh build test-build run test e2e gnome
+bash scripts/install-deps.sh build test-build run test e2e gnome a11y-test
 
 cmake -S . -B "$build" -DOTBOY_WERROR=ON "${options[@]}" >/dev/null
 cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target otboy otboy_e2e_xwayland_display

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages named in scripts/deps/<set>.txt that are missing.
 # Usage: install-deps.sh SET...   (sets: build run test, or any other list there)
 # Without root and without sudo it installs nothing: it names the missing

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds otboy.exe for 64- and 32-bit Windows (Release, statically linked, symbols stripped)
 # and packs each with a short note for the user:
 #   build/windows-package/otboy-VERSION-windows-x64.zip
@@ -31,6 +32,7 @@ for arch in x86_64 i686; do
   fi
   # The note in the Windows way: CRLF line ends, UTF-8 with a byte order mark.
   { printf '\xef\xbb\xbf'; sed 's/$/\r/' packaging/windows/README.txt; } >"$stage/README.txt"
+  sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
   (cd "$out" && zip -qr9 "otboy-$version-windows-$name.zip" "otboy-$version-windows-$name")
   rm -rf "$stage"
   echo "$out/otboy-$version-windows-$name.zip"

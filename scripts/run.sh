@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what building and running otboy needs, builds it (build/release) and
 # starts it. One line per step; everything the tools print goes to
 # build/release/build.log, shown when a step fails. Later starts need no rebuild:

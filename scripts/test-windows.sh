@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Cross-builds the windows' logic and the Win32 services for 64- and 32-bit Windows with
 # mingw-w64 and runs their tests under Wine, in a private prefix (never ~/.wine).
 #   scripts/test-windows.sh            both architectures (build/win64, build/win32)
@@ -10,6 +11,7 @@ sudo=()
 [[ "$(id -u)" -ne 0 ]] && sudo=(sudo)
 # 32-bit Windows programs need 32-bit Wine, a package of the i386 architecture.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "test-windows: adding the i386 architecture to dpkg, for 32-bit Wine" >&2
   "${sudo[@]}" dpkg --add-architecture i386
 fi
 bash scripts/install-deps.sh windows/build windows/test

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds otboy with warnings as errors and runs every test.
 #   scripts/test.sh              the normal build (build/test, or $OTBOY_BUILD_DIR)
 #   scripts/test.sh --sanitize   the same under AddressSanitizer + UBSan (build/sanitize, or
@@ -29,7 +30,7 @@ declare -A needs=(
   [media]="run test media-test"
   [packaging]="packaging"
   [pppoe]="pppoe"
-  [e2e]="run test e2e gnome"
+  [e2e]="run test e2e gnome a11y-test"
   [gnome]="run test e2e gnome"
 )
 # The guest of the PPPoE test cannot run a sanitized program: it is skipped there.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Draws the program's two icons and writes them as Windows icon files and desktop PNGs.
 
     tools/make_icons.py [OUTPUT_DIR]      (default: the repository's assets/ folder)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Alarm latency: from the tick that matches the armed minute to the first
 // sample of the alarm file's sound at the sound server's sink.
 //

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The alarm of the real program in a real window, one format per display.
 
-    real_alarm.py --otboy PATH --watch PATH --playbin PATH --display N --work DIR
-                  [--runs R] [--formats WAV,MP3,WMA,MID,AVI] [--cold] [--details FILE]
+    real_alarm.py --otboy PATH --watch PATH --playbin PATH --floor PATH --display N
+                  --work DIR [--runs R] [--memory-rounds R] [--formats WAV,MP3,WMA,MID,AVI]
+                  [--cold] [--details FILE]
 
 Each format gets a stack of its own, side by side with the others: an Xvfb
 display (N, N+1, ...: chosen by the caller, never hunted for) with openbox, a
@@ -19,6 +21,16 @@ the same file in a fresh process (otboy_bench_playbin), timed from its spawn.
 
 The alarm sends its play command ten times: the sink must show one playback,
 of the file's length, without a gap and without a second start.
+
+The memory of being armed with each file is taken apart, one program at a
+time on its stack's display: otboy with the file chosen, armed and minimised,
+then the floor (--floor, the bench's bare Qt program) armed the same way;
+nothing else of either runs meanwhile, so that no page of theirs is shared.
+The details name the mappings where otboy holds more than the floor.
+
+The fixtures are written as users' files are: the MP3 by LAME from a WAV file
+to a file, with its LAME header; the MIDI file one note of a named instrument
+with a fast attack (MIDI_INSTRUMENT).
 
 With --profile DIR each armed program is also watched through its tick by
 `strace -f -tt` (files opened, libraries mapped, sockets connected), written to
@@ -69,21 +81,44 @@ FORMATS = {
     "WAV": (0.08, 0.05),
     "MP3": (0.08, 0.05),
     "WMA": (0.08, 0.05),
-    "MID": (0.3, 0.05),
+    "MID": (0.3, 0.01),  # one organ note: its 440 Hz is 0.03 of full scale
     "AVI": (0.08, 0.05),
 }
 
 
+# The MIDI file's instrument: General MIDI program 17 (16 counted from 0), whose
+# pipes speak at once and hold their level as long as the key is down.
+MIDI_PROGRAM = 16
+MIDI_INSTRUMENT = "Drawbar Organ (General MIDI program 17)"
+
+
+def midi_file():
+    """Format 0, 96 ticks a quarter at 120 a minute: one A4 (440 Hz) of the
+    instrument above on channel 1, at full velocity, volume and expression,
+    held for 384 ticks (2 s), as a user's one-note alarm would be written."""
+    track = bytes([0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20])  # tempo 500000 us a quarter
+    track += bytes([0x00, 0xC0, MIDI_PROGRAM, 0x00, 0xB0, 7, 127, 0x00, 0xB0, 11, 127])
+    track += bytes([0x00, 0x90, 69, 0x7F])  # note on, at once
+    track += bytes([0x83, 0x00, 0x80, 69, 0x40])  # note off after 384 ticks
+    track += bytes([0x00, 0xFF, 0x2F, 0x00])
+    return (b"MThd" + bytes([0, 0, 0, 6, 0, 0, 0, 1, 0, 96]) + b"MTrk"
+            + len(track).to_bytes(4, "big") + track)
+
+
 def make_file(fmt, path):
+    """Each fixture as a user's file of its kind is written: the MP3 by LAME
+    from a WAV file to a file (so with its LAME header, which tells the
+    decoder the encoder's delay), not through a pipe."""
     sine = ["sox", "-n", "-r", "44100", "-c", "2", "-b", "16"]
     synth = ["synth", str(FILE_S), "sine", str(FILE_HZ), "vol", "0.5"]
     buffers = int(FILE_S * 44100 / 1024)
     if fmt == "WAV":
         run(sine + [path] + synth)
     elif fmt == "MP3":
-        wav = run(sine + ["-t", "wav", "-"] + synth).stdout
-        with open(path, "wb") as out:
-            out.write(run(["lame", "--quiet", "-b", "128", "-", "-"], input_bytes=wav).stdout)
+        wav = path + ".source.wav"
+        run(sine + [wav] + synth)
+        run(["lame", "--quiet", "-b", "128", wav, path])
+        os.remove(wav)
     elif fmt == "WMA":
         run(["gst-launch-1.0", "-q", "audiotestsrc", f"num-buffers={buffers}", f"freq={FILE_HZ}",
              "volume=0.5", "!", "audioconvert", "!", "avenc_wmav2", "!", "asfmux", "!",
@@ -95,23 +130,8 @@ def make_file(fmt, path):
              f"num-buffers={buffers}", f"freq={FILE_HZ}", "volume=0.5", "!",
              "audio/x-raw,format=S16LE,rate=44100,channels=2", "!", "m."], timeout=60)
     elif fmt == "MID":
-        # Format 0, 96 ticks a quarter at 120 a minute: an organ's A4 (440 Hz) on
-        # eight channels at once, at full volume, held for 384 ticks (2 s). An
-        # organ sounds at once and holds its level; eight voices in unison sound
-        # loud enough to stand well above what the tone leaks into 440 Hz.
-        track = bytes([0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20])  # tempo 500000 us
-        channels = range(8)
-        for c in channels:
-            track += bytes([0x00, 0xC0 | c, 16, 0x00, 0xB0 | c, 7, 127])  # organ, volume
-        for c in channels:
-            track += bytes([0x00, 0x90 | c, 69, 0x7F])  # note on
-        track += bytes([0x83, 0x00, 0x80, 69, 0x40])  # the first note off after 384
-        for c in channels[1:]:
-            track += bytes([0x00, 0x80 | c, 69, 0x40])
-        track += bytes([0x00, 0xFF, 0x2F, 0x00])
         with open(path, "wb") as out:
-            out.write(b"MThd" + bytes([0, 0, 0, 6, 0, 0, 0, 1, 0, 96]) + b"MTrk"
-                      + len(track).to_bytes(4, "big") + track)
+            out.write(midi_file())
     check(os.path.getsize(path) > 0, f"no {fmt} file made")
 
 
@@ -265,6 +285,32 @@ def memory(pid):
         return None
 
 
+def rss_by_mapping(pid):
+    """{mapping: RSS in KiB}: the file a mapping holds, or [heap], [stack],
+    or "anonymous"; None when the process is gone."""
+    totals = {}
+    name = "anonymous"
+    try:
+        with open(f"/proc/{pid}/smaps", encoding="utf-8", errors="replace") as smaps:
+            for line in smaps:
+                first = line.split(None, 1)[0]
+                if "-" in first and not first.endswith(":"):
+                    parts = line.split(None, 5)
+                    name = os.path.basename(parts[5].strip()) if len(parts) > 5 else "anonymous"
+                elif first == "Rss:":
+                    totals[name] = totals.get(name, 0) + int(line.split()[1])
+    except (OSError, ValueError, IndexError):
+        return None
+    return totals
+
+
+def mapping_difference(mine, theirs, count=8):
+    """The mappings where `mine` holds the most more than `theirs`, as text."""
+    names = set(mine) | set(theirs)
+    diff = sorted(((mine.get(n, 0) - theirs.get(n, 0), n) for n in names), reverse=True)
+    return ", ".join(f"{n} {d:+d} KiB" for d, n in diff[:count] if d > 0)
+
+
 # ---------------------------------------------------------------------------
 # One stack per format
 
@@ -332,7 +378,6 @@ class Stack:
         self.clicked = time.monotonic()
         self.app.click(self.main, "Command2")
         self.app.expect_armed(self.main, self.text)
-        self.memory = memory(self.program.process.pid)
         self.tracer = None
         if self.args.profile:
             self.round_number = getattr(self, "round_number", 0) + 1
@@ -399,6 +444,91 @@ def floor_run(stack, cache):
     if seen["onset"] is None:
         raise CaseFailure(f"the floor's {stack.fmt} never sounded")
     return (seen["onset"] - spawned) * 1000
+
+
+# ---------------------------------------------------------------------------
+# Memory, one program at a time
+
+FLOOR_TITLE = "otboy bench floor"
+# OK's centre in the window, the same in both programs (design pixels).
+OK_CENTRE = (68, 100)
+
+
+def distant_time():
+    """A time of day that will not come during the run: twelve hours from now."""
+    return time.strftime("%H:%M", time.localtime(time.time() + 12 * 3600))
+
+
+def otboy_armed_memory(stack, settle):
+    """otboy alone on its display: the stack's file chosen through the media
+    window and COPI, a time typed, OK clicked; its memory once minimised."""
+    stack.cache = stack.warm_cache
+    try:
+        stack.prepare()
+        stack.type_time(distant_time())
+        stack.app.click(stack.main, "Command2")
+        stack.app.expect_armed(stack.main, stack.text)
+        time.sleep(settle)
+        pid = stack.program.process.pid
+        return memory(pid), rss_by_mapping(pid)
+    finally:
+        # Armed and minimised, it is stopped as it stands.
+        if stack.program is not None:
+            stack.processes.stop(stack.program.process)
+            stack.program = None
+        stack.finish()
+
+
+def floor_armed_memory(stack, floor, settle):
+    """The floor alone on the same display, armed the same way."""
+    display = stack.display
+    env = dict(display.env)
+    env.update(HOME=stack.home, LANG="C.UTF-8", LC_ALL="C.UTF-8", QT_QPA_PLATFORM="xcb",
+               XDG_RUNTIME_DIR=os.path.join(stack.dir, "run", "runtime"),
+               XDG_CONFIG_HOME=os.path.join(stack.home, ".config"),
+               XDG_CACHE_HOME=os.path.join(stack.home, ".cache"), NO_AT_BRIDGE="1",
+               DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(stack.dir, "no-session-bus"))
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+    process = stack.processes.start("floor", [floor], env=env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+    try:
+        found = []
+        wait_for("the floor's window",
+                 lambda: found.extend(display.find(FLOOR_TITLE)) or found, 30, 0.05)
+        window = found[0]
+        display.activate(window)
+        display.key("ctrl+a", "BackSpace")
+        display.type(distant_time())
+        display.click(window, int(OK_CENTRE[0] * display.scale), int(OK_CENTRE[1] * display.scale))
+        wait_for("the floor armed", lambda: display.title(window).startswith(FLOOR_TITLE + " armed")
+                 and display.state(window) == "Iconic", 10)
+        time.sleep(settle)
+        return memory(process.pid), rss_by_mapping(process.pid)
+    finally:
+        stack.processes.stop(process)
+
+
+def armed_memory(stacks, floor, rounds, settle, details):
+    """{fmt: [(otboy, floor)]}: each format's program and the floor measured in
+    turn, nothing else of theirs running, so that no page is shared."""
+    taken = {s.fmt: [] for s in stacks}
+    for number in range(1, rounds + 1):
+        for stack in stacks:
+            try:
+                mine, my_maps = otboy_armed_memory(stack, settle)
+                theirs, their_maps = floor_armed_memory(stack, floor, settle)
+            except CaseFailure as failure:
+                details.write(f"memory round {number} {stack.fmt}: {failure}\n")
+                continue
+            if mine and theirs:
+                taken[stack.fmt].append((mine, theirs))
+                where = mapping_difference(my_maps or {}, their_maps or {})
+                details.write(f"memory round {number} {stack.fmt}: armed with the file, alone: "
+                              f"PSS {mine['Pss']:.2f} MiB, RSS {mine['Rss']:.2f} MiB; floor PSS "
+                              f"{theirs['Pss']:.2f} MiB, RSS {theirs['Rss']:.2f} MiB; RSS above "
+                              f"the floor's: {where}\n")
+        details.flush()
+    return taken
 
 
 # ---------------------------------------------------------------------------
@@ -477,8 +607,7 @@ def one_round(stacks, details, label):
         latency = (seen["onset"] - tick) * 1000
         details.write(f"{label} {stack.fmt}: tick {tick - stack.clicked:.3f} s after OK, file's "
                       f"sound {latency:.1f} ms after the tick; spans {spans}, gaps {gaps}\n")
-        results[stack.fmt] = {"ms": latency, "spans": seen["spans"], "gaps": seen["gaps"],
-                              "memory": stack.memory}
+        results[stack.fmt] = {"ms": latency, "spans": seen["spans"], "gaps": seen["gaps"]}
     for stack in stacks:
         stack.finish()
     details.flush()
@@ -522,6 +651,7 @@ def main():
     parser.add_argument("--otboy", required=True)
     parser.add_argument("--watch", required=True)
     parser.add_argument("--playbin", required=True)
+    parser.add_argument("--floor", required=True, help="the bench's floor program")
     parser.add_argument("--display", type=int, required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--runs", type=int, default=5)
@@ -529,6 +659,7 @@ def main():
     parser.add_argument("--cold", action="store_true")
     parser.add_argument("--details", default="/dev/stdout")
     parser.add_argument("--profile", metavar="DIR")
+    parser.add_argument("--memory-rounds", type=int, default=3)
     args = parser.parse_args()
     if args.profile:
         os.makedirs(args.profile, exist_ok=True)
@@ -545,6 +676,8 @@ def main():
         for index, fmt in enumerate(formats):
             stacks.append(Stack(fmt, args.display + index, args.work, args, processes))
         log(f"alarm stacks on displays {', '.join(s.display.name for s in stacks)}")
+        if "MID" in formats:
+            details.write(f"the MIDI file: one A4 (440 Hz) of {MIDI_INSTRUMENT}, held 2 s\n")
         samples = {fmt: [] for fmt in formats}
         floors = {fmt: [] for fmt in formats}
         cold, cold_floor, failures = {}, {}, {fmt: [] for fmt in formats}
@@ -580,12 +713,17 @@ def main():
             ratios = [a / b for a, b in zip(ms, floors[fmt])]
             goal = "< 100 ms"
             met = bool(ms) and not failures[fmt] and median(ms) < 100
-            if fmt != "WAV" and wav:
+            if fmt == "WAV":
+                # The program's own cost: a WAV is the least any alarm needs.
+                goal += ", <= 1.2x playbin"
+                met = met and bool(ratios) and median(ratios) <= 1.2
+            elif wav:
                 against = median(ms) / median(wav) if ms else float("inf")
                 goal += f", <= 1.2x WAV (now {against:.2f}x)"
                 met = met and against <= 1.2
             value = text(ms) + (f" ({len(failures[fmt])} failed)" if failures[fmt] else "")
-            add_row(f"alarm latency, real program, {fmt} (ms, tick to sound)", value,
+            label = f"{fmt}, one organ note" if fmt == "MID" else fmt
+            add_row(f"alarm latency, real program, {label} (ms, tick to sound)", value,
                     text(floors[fmt]), text(ratios, 2) + "x" if ratios else "-", goal,
                     verdict(met))
         for fmt in formats:
@@ -609,14 +747,22 @@ def main():
             add_row(f"  ten plays at the sink, {fmt}", value, "-", "-",
                     f"one span of {FILE_S:.0f} s, no gap, no second start",
                     verdict(bool(lengths) and not bad))
-        # What being armed with the file costs, as the program stands once minimised:
-        # a decoder or the media backend loaded before the tick shows here.
+        # What being armed with the file costs, as the program stands once minimised,
+        # each program alone: a decoder, the media backend or the media window's
+        # heap kept after it closed shows here.
+        # A smoke run checks that the step runs, on the first format alone.
+        memory_taken = armed_memory(stacks[:1] if SMOKE else stacks, args.floor,
+                                    1 if SMOKE else args.memory_rounds, 0.5 if SMOKE else 1.0,
+                                    details)
         for fmt in formats:
-            taken = [r["memory"] for r in samples[fmt] if r.get("memory")]
-            if taken:
-                add_row(f"  armed with the {fmt} file, memory (MiB)",
-                        f"PSS {text([m['Pss'] for m in taken])}, "
-                        f"RSS {text([m['Rss'] for m in taken])}", "-", "-", "-", "-")
+            pairs = memory_taken.get(fmt, [])
+            for name, goal in (("PSS", 1.15), ("RSS", 1.08)):
+                mine = [a[name.capitalize()] for a, _ in pairs]
+                theirs = [b[name.capitalize()] for _, b in pairs]
+                ratios = [a / b for a, b in zip(mine, theirs)]
+                add_row(f"  armed with the {fmt} file, alone: {name} (MiB)", text(mine, 2),
+                        text(theirs, 2), text(ratios, 2) + "x" if ratios else "-",
+                        f"<= {goal:.2f}x floor", verdict(bool(ratios) and median(ratios) <= goal))
         for fmt in formats:
             if fmt in cold:
                 value = cold[fmt] if isinstance(cold[fmt], str) else f"{cold[fmt]:.1f}"

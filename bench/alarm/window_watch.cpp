@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Watches one top-level window from outside, as the X server sees it, and
 // prints every sign of it being minimised or restored with the moment it came
 // (CLOCK_MONOTONIC, the clock the sound capture is stamped with):

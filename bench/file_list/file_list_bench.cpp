@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The media window's file list filled for folders of 1,000, 10,000, 20,000 and
 // 100,000 files, timed to its first paint: the Qt file list created through the
 // Qt toolkit in a shown window of the list's own size (on the X display in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The media window's folder list filled for folders of 1,000, 10,000 and
 // 100,000 sub-folders: the Qt folder list created through the Qt toolkit on the
 // offscreen platform, its path set the way the drive list's Change sets it;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor of the alarm's latency: the least GStreamer itself takes in a fresh
 // process to sound a file. Starts GStreamer, a playbin to the sound server with
 // no picture and no subtitles, sets it PLAYING and lets it play to the end.

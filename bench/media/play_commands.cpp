@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ten identical play commands against one, straight on the real media
 // service, as the alarm sends them: what do the nine after the first cost?
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-process figures of the real program against the floor program, side by
 // side in one run on the X display in DISPLAY: the time from exec to the main
 // window being mapped, the memory once armed and minimised, and the CPU time
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -312,24 +314,39 @@ std::string distantTime() {
   return text;
 }
 
-// As the user arms it: the time typed over the field's text, then "&OK" by its
-// mnemonic; the caption then says it is armed, and the window minimises.
-void arm(Display& display, const Running& run, const std::string& log) {
+// As the user arms it: the time typed over the field's text (typeTime), then a
+// click on OK (clickOk; both programs have it at the same place); the caption
+// then says it is armed, and the window minimises. The pointer is brought over
+// OK first, as a user's hand is: its entering the window is before the click.
+// `beforeOk` runs right before the click: what arming costs is counted from there.
+void typeTime(const Running& run, const std::string& log) {
   const std::string id = std::to_string(run.window);
-  const std::string time = distantTime();
-  for (const char* okKey : {"alt+o", "Return"}) {
-    runTool({"xdotool", "windowfocus", "--sync", id}, log);
-    runTool({"xdotool", "key", "--window", id, "--clearmodifiers", "ctrl+a"}, log);
-    runTool({"xdotool", "type", "--window", id, "--clearmodifiers", "--delay", "20", time}, log);
-    runTool({"xdotool", "key", "--window", id, "--clearmodifiers", okKey}, log);
-    if (display.waitTitle(run.window, run.subject->armedTitle, 5000)) {
-      if (!display.iconifyWhenAsked(run.window, 5000)) {
-        throw std::runtime_error(run.subject->label + ": armed, but the window did not minimise");
-      }
-      return;
-    }
+  runTool({"xdotool", "windowfocus", "--sync", id}, log);
+  runTool({"xdotool", "key", "--window", id, "--clearmodifiers", "ctrl+a"}, log);
+  runTool({"xdotool", "type", "--window", id, "--clearmodifiers", "--delay", "20", distantTime()},
+          log);
+}
+
+void clickOk(Display& display, const Running& run, const std::string& log,
+             const std::function<void()>& beforeOk = {}) {
+  const std::string id = std::to_string(run.window);
+  // OK's centre in the window: the frame "Установка" at (8, 56), OK at (8, 16) in it, 105 x 57.
+  runTool({"xdotool", "windowfocus", "--sync", id}, log);
+  runTool({"xdotool", "mousemove", "--window", id, "--sync", "68", "100"}, log);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  if (beforeOk) beforeOk();
+  runTool({"xdotool", "click", "1"}, log);
+  if (!display.waitTitle(run.window, run.subject->armedTitle, 5000)) {
+    throw std::runtime_error(run.subject->label + ": not armed after typing the time and OK");
   }
-  throw std::runtime_error(run.subject->label + ": not armed after typing the time and OK");
+  if (!display.iconifyWhenAsked(run.window, 5000)) {
+    throw std::runtime_error(run.subject->label + ": armed, but the window did not minimise");
+  }
+}
+
+void arm(Display& display, const Running& run, const std::string& log) {
+  typeTime(run, log);
+  clickOk(display, run, log);
 }
 
 // ---------------------------------------------------------------- /proc
@@ -458,12 +475,14 @@ struct Activity {
 // not account for is shown.
 struct Seen {
   ProcessCounters last;                // the latest sample of the process
+  Clock::time_point lastAt;            // when it was taken
   std::map<long, ThreadCounters> all;  // every thread seen, as last seen
   std::set<long> ended;                // seen, then gone before the window closed
 };
 
 void merge(Seen& seen, const ProcessCounters& sample) {
   if (sample.threads.empty()) return;  // the process is gone: keep what was seen
+  seen.lastAt = Clock::now();
   for (const auto& [tid, t] : sample.threads) seen.all[tid] = t;
   for (const auto& [tid, t] : seen.all) {
     if (!sample.threads.count(tid)) seen.ended.insert(tid);
@@ -471,16 +490,19 @@ void merge(Seen& seen, const ProcessCounters& sample) {
   seen.last = sample;
 }
 
-// Watches both processes for `seconds`, sampling every 25 ms.
-std::pair<Seen, Seen> watch(pid_t a, pid_t b, double seconds) {
+// Watches both processes, each until its own end, sampling every 25 ms.
+std::pair<Seen, Seen> watch(pid_t a, Clock::time_point endA, pid_t b, Clock::time_point endB) {
   Seen sa, sb;
   merge(sa, counters(a));
   merge(sb, counters(b));
-  const auto start = Clock::now();
-  while (msSince(start) < seconds * 1000) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    merge(sa, counters(a));
-    merge(sb, counters(b));
+  for (;;) {
+    const auto now = Clock::now();
+    if (now >= endA && now >= endB) break;
+    const auto next = std::min(now >= endA ? endB : endA, now >= endB ? endA : endB);
+    std::this_thread::sleep_until(std::min(next, now + std::chrono::milliseconds(25)));
+    const auto then = Clock::now();
+    if (then <= endA || sa.lastAt < endA) merge(sa, counters(a));
+    if (then <= endB || sb.lastAt < endB) merge(sb, counters(b));
   }
   return {sa, sb};
 }
@@ -622,31 +644,59 @@ int run(const Options& o) {
   addRow("memory armed, minimised: RSS (MiB)", format(summarize(rssP)), format(summarize(rssF)),
          ratioText(rssRatioS), "<= 1.05x floor", verdict(rssRatioS.median <= 1.05));
 
-  // CPU and wake-ups: both armed at once, measured over the same seconds, in
-  // two windows one after the other: the first right after arming, the second
-  // once what start-up left behind has settled (Qt's pool threads end 30 s
-  // after their last job): the second is what an armed evening costs.
+  // CPU and wake-ups: both armed in turn, each counted from the moment its OK
+  // key is sent, over two minutes one after the other: the first is what the
+  // arming click, the minimise and whatever they start cost; the second, once
+  // that has settled (Qt's pool threads end 30 s after their last job), what
+  // every later armed minute costs. Both are watched over the same seconds,
+  // give or take the few between the two clicks.
   struct Window {
     const char* name;
-    std::vector<double> cpuP, cpuF, wakeP, wakeF, preP, preF;
+    std::vector<double> cpuP, cpuF, wakeP, wakeF, preP, preF, cpuRatio, wakeRatio;
   };
-  Window windows[2] = {{"first minute after arming"}, {"the minute after"}};
+  Window windows[2] = {{"first minute from the OK click"}, {"the minute after"}};
   for (int round = 0; round < o.cpuRounds; ++round) {
     Running p = launch(display, program, log);
     Running f = launch(display, floor, log);
-    arm(display, p, log);
-    arm(display, f, log);
     std::this_thread::sleep_for(std::chrono::duration<double>(o.settleSeconds));
-    ProcessCounters p0 = counters(p.pid), f0 = counters(f.pid);
+    // Both typed first; then the clicks, the first one's minute meeting the
+    // second one's click (the pointer, the keyboard state every client is told
+    // of): which one goes first alternates round by round.
+    typeTime(p, log);
+    typeTime(f, log);
+    ProcessCounters p0, f0;
+    Clock::time_point pFrom, fFrom;
+    auto clickP = [&] {
+      clickOk(display, p, log, [&] {
+        p0 = counters(p.pid);
+        pFrom = Clock::now();
+      });
+    };
+    auto clickF = [&] {
+      clickOk(display, f, log, [&] {
+        f0 = counters(f.pid);
+        fFrom = Clock::now();
+      });
+    };
+    if (round % 2 == 0) {
+      clickP();
+      clickF();
+    } else {
+      clickF();
+      clickP();
+    }
+    const auto span =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.cpuSeconds));
     for (Window& w : windows) {
-      const auto start = Clock::now();
-      const auto [ps, fs] = watch(p.pid, f.pid, o.cpuSeconds);
+      const auto [ps, fs] = watch(p.pid, pFrom + span, f.pid, fFrom + span);
       const ProcessCounters& p1 = ps.last;
       const ProcessCounters& f1 = fs.last;
-      const double seconds = msSince(start) / 1000;
-      const Activity ap = activity(p0, ps, seconds), af = activity(f0, fs, seconds);
-      details << "CPU round " << round + 1 << ", " << w.name << " (" << seconds << " s):\n  otboy "
-              << ap.cpuMsPerMinute << " ms CPU a minute ("
+      const double pSeconds = std::chrono::duration<double>(ps.lastAt - pFrom).count();
+      const double fSeconds = std::chrono::duration<double>(fs.lastAt - fFrom).count();
+      const Activity ap = activity(p0, ps, pSeconds), af = activity(f0, fs, fSeconds);
+      details << "CPU round " << round + 1 << ", " << w.name << " (otboy " << pSeconds
+              << " s, floor " << fSeconds << " s):\n  otboy " << ap.cpuMsPerMinute
+              << " ms CPU a minute ("
               << (p1.statTicks - p0.statTicks) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK))
               << " ms by /proc/PID/stat ticks), " << ap.wakeupsPerMinute << " wake-ups and "
               << ap.preemptedPerMinute << " preemptions a minute\n"
@@ -661,27 +711,44 @@ int run(const Options& o) {
       w.wakeF.push_back(af.wakeupsPerMinute);
       w.preP.push_back(ap.preemptedPerMinute);
       w.preF.push_back(af.preemptedPerMinute);
+      w.cpuRatio.push_back(af.cpuMsPerMinute > 0 ? ap.cpuMsPerMinute / af.cpuMsPerMinute : 0);
+      w.wakeRatio.push_back(af.wakeupsPerMinute > 0 ? ap.wakeupsPerMinute / af.wakeupsPerMinute
+                                                    : 0);
       p0 = p1;
       f0 = f1;
+      pFrom = ps.lastAt;
+      fFrom = fs.lastAt;
     }
     finish(p);
     finish(f);
   }
-  auto ratio = [](const Summary& a, const Summary& b) {
-    return b.median > 0 ? format(Summary{a.median / b.median, 0, 0, 1}, 2) + "x" : std::string("-");
-  };
-  // Both minutes are judged: the first is what every evening's first minute
-  // costs, the second what each one after it costs.
-  for (const Window& w : windows) {
+  // The first minute against the floor's, round by round (both met the same
+  // machine); every later one against what an armed program needs: four timer
+  // ticks of the main thread and next to no CPU.
+  {
+    const Window& w = windows[0];
     const std::string when = std::string(" (") + w.name + ")";
-    const Summary cpuS = summarize(w.cpuP), cpuFS = summarize(w.cpuF);
-    const Summary wakeS = summarize(w.wakeP), wakeFS = summarize(w.wakeF);
-    addRow("CPU armed, ms a minute" + when, format(cpuS, 2), format(cpuFS, 2), ratio(cpuS, cpuFS),
-           "<= 1 ms a minute", verdict(cpuS.median <= 1.0));
+    const Summary cpuRatioS = summarize(w.cpuRatio), wakeRatioS = summarize(w.wakeRatio);
+    addRow("CPU armed, ms a minute" + when, format(summarize(w.cpuP), 2),
+           format(summarize(w.cpuF), 2), ratioText(cpuRatioS), "<= 1.2x floor",
+           verdict(cpuRatioS.median <= 1.2));
+    addRow("wake-ups armed, a minute" + when, format(summarize(w.wakeP)),
+           format(summarize(w.wakeF)), ratioText(wakeRatioS), "<= 1.2x floor",
+           verdict(wakeRatioS.median <= 1.2));
+    addRow("  preemptions armed, a minute" + when, format(summarize(w.preP)),
+           format(summarize(w.preF)), "-", "-", "-");
+  }
+  {
+    const Window& w = windows[1];
+    const std::string when = std::string(" (") + w.name + ")";
+    const Summary cpuS = summarize(w.cpuP), wakeS = summarize(w.wakeP);
+    addRow("CPU armed, ms a minute" + when, format(cpuS, 2), format(summarize(w.cpuF), 2),
+           ratioText(summarize(w.cpuRatio)), "<= 1 ms a minute", verdict(cpuS.median <= 1.0));
     // Four timer ticks a minute, each one wake-up of the main thread; anything
     // more is another wake-up (the details list them by thread).
-    addRow("wake-ups armed, a minute" + when, format(wakeS), format(wakeFS), ratio(wakeS, wakeFS),
-           "4 (the timer), no other", verdict(wakeS.median <= 4.5));
+    addRow("wake-ups armed, a minute" + when, format(wakeS), format(summarize(w.wakeF)),
+           ratioText(summarize(w.wakeRatio)), "4 (the timer), no other",
+           verdict(wakeS.median <= 4.5));
     addRow("  preemptions armed, a minute" + when, format(summarize(w.preP)),
            format(summarize(w.preF)), "-", "-", "-");
   }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/keep_awake_while_armed.h"
 
 namespace otboy {
@@ -12,12 +13,15 @@ KeepAwakeWhileArmed::~KeepAwakeWhileArmed() {
 
 void KeepAwakeWhileArmed::update() {
   const std::optional<std::string> now = armed_();
-  if (now == held_) return;
-  // Arming again gives a new caption: the hold is replaced, never doubled.
+  if (now == held_ && (!now || holding_)) return;
+  // Arming again gives a new caption: the hold is replaced, never doubled. A
+  // hold that failed is asked for again at the next handler (a tick at the
+  // latest) for as long as the timer is on.
   if (now) {
-    keepAwake_.hold(*now);
+    holding_ = keepAwake_.hold(*now);
   } else {
     keepAwake_.release();
+    holding_ = false;
   }
   held_ = now;
 }

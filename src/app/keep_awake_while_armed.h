@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <functional>
@@ -11,7 +12,8 @@
 namespace otboy {
 
 // Holds the computer awake while the main window's timer is on, giving the
-// armed caption as the reason; lets it sleep as soon as the timer is off.
+// armed caption as the reason; lets it sleep as soon as the timer is off. A
+// hold that failed is tried again at each later update while armed.
 // `armed` tells the caption while the timer is on, nothing otherwise;
 // update() is called whenever the timer may have changed.
 class KeepAwakeWhileArmed {
@@ -26,7 +28,8 @@ class KeepAwakeWhileArmed {
  private:
   KeepAwake& keepAwake_;
   std::function<std::optional<std::string>()> armed_;
-  std::optional<std::string> held_;
+  std::optional<std::string> held_;  // the caption last asked for
+  bool holding_ = false;             // and whether the hold took
 };
 
 // The toolkit as the windows see it, with a look at the timer before every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/program.h"
 #include "platform/session_watch.h"
 #include "platform/system_services.h"

@@ -1,6 +1,6 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/alarm_source.h"
 #include "app/keep_awake_while_armed.h"
 #include "main_window/form1.h"
 #include "media_window/formnew.h"
@@ -8,6 +8,7 @@
 #include "platform/services.h"
 #include "platform/toolkit.h"
 #include "runtime/forms.h"
+#include "windows_shared/alarm_source.h"
 
 namespace otboy {
 

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "main_window/form1.h"
 
-#include "app/center_on_screen.h"
 #include "dialup/hang_up.h"
 #include "runtime/run_time_error.h"
 #include "runtime/time_format.h"
 #include "runtime/trail.h"
+#include "windows_shared/center_on_screen.h"
 
 namespace otboy {
 
@@ -150,14 +151,15 @@ void Form1::HangUp() {
   std::string outcome;
   if (counting.listed != kRasSuccess) {
     outcome = "failed: error " + std::to_string(counting.listed) + ", " +
-              dialUpErrorText(counting.listed);
+              dialUpErrorText(counting.listed, services_.dialUp.serviceName());
   } else if (counting.down == 0 && counting.failed == 0) {
     outcome = "no dial-up connection";
   } else {
     outcome = connections(counting.down) + " down";
     if (counting.failed > 0) {
       outcome += ", " + connections(counting.failed) + " not: error " +
-                 std::to_string(counting.lastError) + ", " + dialUpErrorText(counting.lastError);
+                 std::to_string(counting.lastError) + ", " +
+                 dialUpErrorText(counting.lastError, services_.dialUp.serviceName());
     }
   }
   writeTrail("hang-up", outcome);
@@ -180,7 +182,7 @@ struct DialUpFailure {
 
 const DialUpFailure& dialUpFailure(int32_t code) {
   static constexpr DialUpFailure kKnown[] = {
-      {kRasErrorServiceUnavailable, "the dial-up service (NetworkManager) is not running",
+      {kRasErrorServiceUnavailable, "the dial-up service is not running",
        "Служба удалённого доступа не запущена, соединения не разорваны."},
       {kRasErrorInvalidHandle, "the connection is gone", "Соединение не найдено."},
       {kRasErrorBufferTooSmall, "too many connections",
@@ -196,8 +198,14 @@ const DialUpFailure& dialUpFailure(int32_t code) {
 
 }  // namespace
 
-std::string Form1::dialUpErrorText(int32_t code) {
-  return dialUpFailure(code).trail;
+std::string Form1::dialUpErrorText(int32_t code, const std::string& serviceName) {
+  std::string text = dialUpFailure(code).trail;
+  // The backend names its own service.
+  const std::string service = "the dial-up service";
+  if (code == kRasErrorServiceUnavailable && !serviceName.empty()) {
+    text.insert(service.size(), " (" + serviceName + ")");
+  }
+  return text;
 }
 
 std::string Form1::describeDialUpFailure(int32_t code) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>
@@ -5,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/alarm_source.h"
 #include "platform/services.h"
 #include "runtime/error_mode.h"
 #include "runtime/forms.h"
+#include "windows_shared/alarm_source.h"
 
 namespace otboy {
 
@@ -72,12 +73,16 @@ class Form1 : public Form {
   void soundAlarm(ErrorMode& mode);
   void HangUp();
   void RequestShutdown(ErrorMode& mode, std::vector<std::string>& deferred);
+  std::string managementShutdown(ErrorMode& mode);
 
   // "play /a b.wav" as `play "/a b.wav"`, so blanks in the name stay visible.
   static std::string commandForTrail(const std::string& command);
-  static std::string dialUpErrorText(int32_t code);
+  static std::string dialUpErrorText(int32_t code, const std::string& serviceName);
   // The message box text of a hang-up the dial-up service refused.
   static std::string describeDialUpFailure(int32_t code);
+  // The message box text when both shutdown routes failed.
+  static std::string describeShutdownFailure(const std::string& exitFailure,
+                                             const std::string& managementFailure);
 
   FormRuntime& runtime_;
   Services& services_;

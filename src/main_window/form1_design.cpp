@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "main_window/form1.h"
 
 namespace otboy {
@@ -90,6 +91,7 @@ toolkit::WindowDesign Form1::design() {
                          .height = 615,
                          .tabIndex = 7};
   command1.picture = Asset::MusicPicture;
+  command1.accessibleName = "Выбор файла будильника";
   ControlDesign command2{.name = "Command2",
                          .kind = ControlKind::PushButton,
                          .container = "Frame3",

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 #include "media_window/formnew.h"
 
-#include "app/center_on_screen.h"
 #include "runtime/error_mode.h"
+#include "windows_shared/center_on_screen.h"
 
 namespace otboy {
 

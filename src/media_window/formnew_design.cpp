@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "media_window/formnew.h"
 
 namespace otboy {
@@ -21,6 +22,7 @@ toolkit::WindowDesign Formnew::design() {
                       .height = 1065,
                       .tabIndex = 2};
   file1.pattern = kFilePattern;
+  file1.accessibleName = "Файл";
   ControlDesign command4{.name = "Command4",
                          .kind = ControlKind::PushButton,
                          .caption = "COPI",
@@ -38,14 +40,16 @@ toolkit::WindowDesign Formnew::design() {
        .top = 120,
        .width = 1815,
        .height = 315,
-       .tabIndex = 0},
+       .tabIndex = 0,
+       .accessibleName = "Диск"},
       {.name = "Dir1",
        .kind = ControlKind::DirList,
        .left = 120,
        .top = 480,
        .width = 1815,
        .height = 1215,
-       .tabIndex = 1},
+       .tabIndex = 1,
+       .accessibleName = "Папка"},
       file1,
       {.name = "Text1",
        .kind = ControlKind::TextBox,
@@ -53,7 +57,8 @@ toolkit::WindowDesign Formnew::design() {
        .top = 1320,
        .width = 1935,
        .height = 375,
-       .tabIndex = 3},
+       .tabIndex = 3,
+       .accessibleName = "Команда"},
       {.name = "Command1",
        .kind = ControlKind::PushButton,
        .caption = "PLAY",

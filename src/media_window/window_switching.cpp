@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "media_window/window_switching.h"
 
 namespace otboy {

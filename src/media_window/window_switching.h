@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/alarm_source.h"
 #include "main_window/form1.h"
 #include "media_window/formnew.h"
 #include "platform/services.h"
 #include "runtime/forms.h"
+#include "windows_shared/alarm_source.h"
 
 namespace otboy {
 

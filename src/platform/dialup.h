@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace otboy {
 
@@ -43,6 +45,9 @@ class DialUpService {
   virtual int32_t RasEnumConnectionsA(RASCONN* connections, int32_t* bufferSize,
                                       int32_t* count) = 0;
   virtual int32_t RasHangUpA(uint32_t hrasconn) = 0;
+  // What the trail calls the system's dial-up service ("NetworkManager"), where
+  // a failure names it; empty: the service has no name of its own.
+  virtual std::string serviceName() const { return {}; }
 };
 
 }  // namespace otboy

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <string>
@@ -11,8 +12,9 @@ class KeepAwake {
  public:
   virtual ~KeepAwake() = default;
   // Holds the computer awake, giving `why` to whoever asks; replaces a hold
-  // already there, so that there is never more than one.
-  virtual void hold(const std::string& why) = 0;
+  // already there, so that there is never more than one. Whether it holds now:
+  // a failure is said on the trail, and the caller may ask again later.
+  virtual bool hold(const std::string& why) = 0;
   // Lets the computer sleep again; nothing when nothing is held.
   virtual void release() = 0;
 };

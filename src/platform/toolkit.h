@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>
@@ -76,6 +77,10 @@ struct ControlDesign {
   std::optional<Asset> picture;  // push button in picture style
   int intervalMs = 0;            // timers; a timer is off at load
   std::string pattern;           // file lists: "*.A;*.B"
+  // What a screen reader calls the control where the design shows no text that
+  // names it (a picture button, a list, a field outside a frame). Otherwise a
+  // control is named by its caption, and a text box by its frame's caption.
+  std::string accessibleName;
 };
 
 struct WindowDesign {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "runtime/forms.h"
 
 #include "runtime/run_time_error.h"

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "runtime/trail.h"
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -22,7 +24,13 @@ std::string localHourMinute() {
   return text;
 }
 
+std::atomic<TrailSink> sink{nullptr};
+
 }  // namespace
+
+void setTrailSink(TrailSink newSink) {
+  sink = newSink;
+}
 
 void writeTrail(std::string_view action, std::string_view outcome) {
   std::string line = "otboy: " + localHourMinute() + " ";
@@ -34,6 +42,7 @@ void writeTrail(std::string_view action, std::string_view outcome) {
   std::lock_guard lock(mutex);
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
+  if (const TrailSink to = sink.load()) to(line);
 }
 
 }  // namespace otboy

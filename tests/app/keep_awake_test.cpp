@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,6 +43,37 @@ TEST(KeepAwakeWhileArmed, HeldWithTheArmedCaptionFromOkUntilTheMatchingTick) {
   rig.tick();
   EXPECT_EQ(rig.keepAwake.calls,
             (std::vector<std::string>{"hold Установленно на 03:46", "release"}));
+}
+
+TEST(KeepAwakeWhileArmed, AFailedHoldIsAskedForAgainAtTheTicksUntilItHolds) {
+  Rig rig;
+  rig.keepAwake.fails = true;
+  rig.arm("03:46");
+  rig.tick();
+  rig.tick();
+  EXPECT_EQ(rig.keepAwake.holds, 3) << "at OK and at each tick";
+  rig.keepAwake.fails = false;
+  rig.tick();
+  EXPECT_EQ(rig.keepAwake.held, "Установленно на 03:46");
+  rig.tick();
+  rig.tick();
+  EXPECT_EQ(rig.keepAwake.holds, 4) << "once it holds it is not asked for again";
+
+  rig.main().textBox("Text1").userType("03:45");
+  rig.tick();
+  EXPECT_EQ(rig.keepAwake.calls.back(), "release");
+  EXPECT_EQ(rig.keepAwake.holds, 4);
+}
+
+TEST(KeepAwakeWhileArmed, NoHoldIsAskedForOnceTheTimerIsOff) {
+  Rig rig;
+  rig.keepAwake.fails = true;
+  rig.arm("03:45");
+  rig.tick();  // the matching tick switches the timer off
+  const int holds = rig.keepAwake.holds;
+  rig.main().checkBox("Check1").userClick();
+  EXPECT_EQ(rig.keepAwake.holds, holds);
+  EXPECT_EQ(rig.keepAwake.calls.back(), "release");
 }
 
 TEST(KeepAwakeWhileArmed, ArmingAgainReplacesTheHoldNeverAddsOne) {

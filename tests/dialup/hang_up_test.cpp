@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialup/hang_up.h"
 
 #include <gtest/gtest.h>

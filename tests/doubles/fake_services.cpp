@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "doubles/fake_services.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,7 @@ class FakeDialUp : public DialUpService {
   explicit FakeDialUp(CallLog& log) : log_(log) {}
   int32_t RasEnumConnectionsA(RASCONN* connections, int32_t* bufferSize, int32_t* count) override;
   int32_t RasHangUpA(uint32_t hrasconn) override;
+  std::string serviceName() const override { return "NetworkManager"; }
 
   std::vector<ScriptedConnection> connections;
   int32_t enumResult = 0;
@@ -125,10 +127,12 @@ class FakeCodec : public LocaleCodec {
 // Records every hold and release, and what is held now.
 class FakeKeepAwake : public KeepAwake {
  public:
-  void hold(const std::string& why) override {
+  bool hold(const std::string& why) override {
     calls.push_back("hold " + why);
-    held = why;
     ++holds;
+    if (fails) return false;
+    held = why;
+    return true;
   }
   void release() override {
     calls.push_back("release");
@@ -137,6 +141,7 @@ class FakeKeepAwake : public KeepAwake {
   std::vector<std::string> calls;
   std::string held;  // empty: nothing held
   int holds = 0;
+  bool fails = false;  // every hold refused
 };
 
 // All doubles together, handed to the logic as its services.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A user at the program's two windows: clicks and types at the controls' places
 and reads back what the windows show."""
 

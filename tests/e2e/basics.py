@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What every end-to-end case leans on: failing a case, the log, waiting, and the
 processes a case starts (each stopped by `Stack.close()`, also when the case fails half-way)."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The calls that reached the mocked system services on the private system bus."""
 
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The end-to-end cases. Each gets a `Stack`: its own display with a window
 manager, private system bus with mocks, sound server (unless the case is about
 its absence) and a home folder of fixtures, and drives the real program."""
@@ -403,6 +404,8 @@ CASES = {
 }
 
 # Cases of further topics live in modules of their own, each with its CASES.
-for _topic in ("cases_sound", "cases_night", "cases_manners", "cases_locked",
-               "cases_gnome"):
+for _topic in (
+    "cases_sound", "cases_night", "cases_manners", "cases_bus", "cases_locked", "cases_a11y",
+    "cases_gnome"
+):
     CASES.update(importlib.import_module(_topic).CASES)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """End-to-end cases. Window manners: centred frames, task bar entries, Enter on buttons, the first typing."""
 
 import os

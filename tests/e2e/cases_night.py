@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """End-to-end cases. The armed night on a desktop: keep-awake lock, a live window during the tone, honest status, the trail."""
 
 import math
@@ -109,7 +110,8 @@ def night_no_services(s):
     await_run(s, main, armed_at, run_over, "the shutdown requests")
     last = time.time()
     boxes = boxes_after(s, last - 1.0)
-    check(len(boxes) == 1, f"{len(boxes)} boxes after the shutdown requests, wanted one")
+    # The hang-up's, then the refused shutdown's, each shown when the one before is closed.
+    check(len(boxes) == 2, f"{len(boxes)} boxes after the shutdown requests, wanted two")
     main_after_run(s, main, text, hung_up=False)
     expect_no_box_before(s, last - 1.0)
 
@@ -140,14 +142,18 @@ def night_no_services(s):
 
 def boxes_after(s, moment):
     """The boxes shown after `moment`, each photographed and closed with OK."""
-    time.sleep(1.0)  # a box would follow at once; watch a moment longer
-    shown = expect_no_box_before(s, moment)
-    for _, window, title in shown:
-        s.app.shot(window, "box-after-the-run")
-        s.display.activate(window)
-        s.display.key("Return")
-        log(f"after the shutdown requests, box {title!r}")
-    return shown
+    shown = []
+    while True:
+        time.sleep(1.0)  # a box would follow at once; watch a moment longer
+        new = expect_no_box_before(s, moment)[len(shown):]
+        if not new:
+            return shown
+        for _, window, title in new:
+            s.app.shot(window, f"box-after-the-run-{len(shown) + 1}")
+            s.display.activate(window)
+            s.display.key("Return")
+            log(f"after the shutdown requests, box {title!r}")
+        shown += new
 
 
 def pick_without_sound(s, main, folder):

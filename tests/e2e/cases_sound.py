@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """End-to-end cases. Sound trouble: leaked streams, a frozen sound server, huge files, odd file names."""
 
 import os

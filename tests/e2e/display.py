@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The private X display with a window manager, and what the cases read off the
 program's windows: where the controls are, their captions, ticks and highlighted rows."""
 

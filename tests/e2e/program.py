@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The otboy program under test: started, watched and stopped."""
 
 import os

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Runs one end-to-end case of otboy in a real window.
 
     run_case.py --otboy PATH --artifacts DIR [--slow] [--desktop gnome --xwayland-lib SO] CASE

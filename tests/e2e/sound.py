@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The recording of the private sound server's sink, and the sine fixtures it listens for."""
 
 import os

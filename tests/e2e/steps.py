@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The steps the end-to-end cases share: the network and the files a case sets up,
 the media window walked, the alarm run awaited and checked, the boxes read."""
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in for rasapi32.dll in the end-to-end cases of otboy.exe: it serves
 // the connections named in OTBOY_FAKE_RAS_NAMES (UTF-8, "|" between; handed
 // over in the ANSI code page, as the system does) and appends each call to

@@ -1,18 +1,22 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Runs one end-to-end case of otboy.exe under Wine.
 
-    run_case.py --exe OTBOY_EXE --ras FAKE_RASAPI32_DLL --build BUILD_DIR --artifacts DIR CASE
+    run_case.py --exe OTBOY_EXE --ras FAKE_RASAPI32_DLL --planted-ras PLANTED_DLL --build BUILD_DIR
+                --artifacts DIR CASE
 
 Each case has its own Wine prefix, X display with openbox and PulseAudio null
 sink (tests/support/sound_server.sh), and drives the real program with xdotool:
 keys go to the focused window (never with --window, which leaves keys down
 under Wine) and are released when the case ends. The program's dial-up is the
-fake rasapi32 of this folder; its shutdown request is read from Wine's relay
+fake rasapi32 of this folder, in the prefix's system folder (a planted one lies
+beside the program and must never be loaded); its shutdown request is read from Wine's relay
 trace of ExitWindowsEx. Screenshots and logs go to DIR/CASE.
 """
 
 import argparse
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -47,6 +51,29 @@ ALARM_ORDER = [
 ]
 
 
+def pe_bits(program):
+    """32 or 64: the architecture of a Windows program, from its PE header."""
+    with open(program, "rb") as exe:
+        header = exe.read(4096)
+    at = int.from_bytes(header[0x3C:0x40], "little")
+    return 32 if int.from_bytes(header[at + 4:at + 6], "little") == 0x14C else 64
+
+
+def free_display(processes, work):
+    """A display of the case's own, its number picked at random from 1000 to 9999
+    among those free (never the lowest free one, a user's desktop's own); one taken
+    by another program at the same moment is given up for another."""
+    for _ in range(20):
+        number = random.randrange(1000, 10000)
+        if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            continue
+        try:
+            return Display(processes, work, number=number)
+        except CaseFailure as failure:
+            log(f"display :{number} not had: {failure}")
+    raise CaseFailure("no free display found")
+
+
 class Stack:
     """One case's Wine prefix, display, recording and program; close() ends them."""
 
@@ -61,11 +88,11 @@ class Stack:
         self.bin = os.path.join(self.work, "bin")
         os.makedirs(self.bin)
         shutil.copy(args.exe, self.bin)
-        shutil.copy(args.ras, self.bin)
+        shutil.copy(args.planted_ras, self.bin)
         self.ras_log = os.path.join(self.work, "ras.log")
         self.program = None
         self.program_log = os.path.join(self.artifacts, "otboy.log")
-        self.display = Display(self.processes, self.work)
+        self.display = free_display(self.processes, self.work)
         self.env = dict(self.display.env, OTBOY_WINEPREFIX=self.prefix, OTBOY_WINE_STATE=args.build,
                         WINEDEBUG="-all")
         self.recorder = Recorder(self.processes, os.path.join(self.work, "sink.raw"))
@@ -80,6 +107,10 @@ class Stack:
         # Only the calls to the outside in the relay trace, or it runs to millions of lines.
         self.wine("reg", "add", "HKCU\\Software\\Wine\\Debug", "/v", "RelayInclude", "/t",
                   "REG_SZ", "/d", ";".join(RELAYED), "/f")
+        # Where Windows keeps its rasapi32.dll, as this program's architecture sees it.
+        system = self.drive_c("windows", "syswow64" if pe_bits(self.args.exe) == 32 and
+                              os.path.isdir(self.drive_c("windows", "syswow64")) else "system32")
+        shutil.copy(self.args.ras, os.path.join(system, "rasapi32.dll"))
         log(f"Wine prefix ready in {time.monotonic() - started:.1f} s")
 
     def drive_c(self, *parts):
@@ -122,7 +153,10 @@ class Stack:
         if not os.path.exists(self.ras_log):
             return []
         with open(self.ras_log, encoding="utf-8") as calls:
-            return [line.rstrip("\n").split(" ", 2) for line in calls if line.strip()]
+            lines = [line.rstrip("\n") for line in calls if line.strip()]
+        check(not any(line.startswith("planted") for line in lines),
+              "the rasapi32.dll planted beside otboy.exe was loaded")
+        return [line.split(" ", 2) for line in lines]
 
     def trace(self):
         with open(self.program_log, "rb") as out:
@@ -392,6 +426,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--ras", required=True)
+    parser.add_argument("--planted-ras", required=True)
     parser.add_argument("--build", required=True)
     parser.add_argument("--artifacts", required=True)
     parser.add_argument("case", choices=sorted(CASES))

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary connection lists to the hang-up: the dial-up service's
 // answer (result, count) and the raw bytes it writes into the records.
 #include <cstddef>

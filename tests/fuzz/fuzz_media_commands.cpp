@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary command texts to the media command interpreter. A scratch
 // folder of this run's own holds a small real sound, an empty file and a corrupt
 // one; "$FIXTURES" in an input (the seeds use it) names that folder, so that the

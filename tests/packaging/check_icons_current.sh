@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The committed icons must be what tools/make_icons.py draws now: a change to the drawing that
 # was not followed by regenerating the files would otherwise ship the old pictures.
 # Usage: check_icons_current.sh PYTHON SOURCE_DIR

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the built project into a scratch root as a distribution would (prefix /usr, DESTDIR),
 # checks the desktop integration files there, then builds the Debian package and checks what it
 # holds and what it depends on.
@@ -51,6 +52,10 @@ for size in 16 32 48; do
   [[ "$w x $h" == "$size x $size" ]] || fail "$png is $w x $h"
 done
 [[ -x $usr/bin/$exec_name ]] || fail "no executable bin/$exec_name"
+# The licence, where Debian keeps it and where software centres read it.
+grep -q '^License: MIT$' "$usr/share/doc/otboy/copyright" 2>/dev/null ||
+  fail "no share/doc/otboy/copyright naming the MIT licence"
+grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "the metainfo names no licence"
 
 echo "== cpack -G DEB"
 mkdir "$work/pkg"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the two icon files the way the program does (Qt's image readers) and checks that each
 // holds the pictures at the sizes the windows ask for, with a working transparency mask and
 // the colours of what it shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The windows both toolkit backends' own tests create: one design, so that the
@@ -58,39 +59,8 @@ inline toolkit::WindowDesign testDesign() {
   return d;
 }
 
-// The media window's lists and buttons as designed.
-inline toolkit::WindowDesign listsDesign() {
-  toolkit::WindowDesign d;
-  d.caption = "Avi \\ MP3";
-  d.border = toolkit::BorderStyle::FixedDialog;
-  d.taskbarButton = false;
-  d.clientWidth = 4110;
-  d.clientHeight = 2220;
-  d.controls = {
-      {.name = "Drive1",
-       .kind = toolkit::ControlKind::DriveList,
-       .left = 120,
-       .top = 120,
-       .width = 1815,
-       .height = 315,
-       .tabIndex = 0},
-      {.name = "Dir1",
-       .kind = toolkit::ControlKind::DirList,
-       .left = 120,
-       .top = 480,
-       .width = 1815,
-       .height = 1215,
-       .tabIndex = 1},
-      {.name = "File1",
-       .kind = toolkit::ControlKind::FileList,
-       .left = 2040,
-       .top = 120,
-       .width = 1935,
-       .height = 1065,
-       .tabIndex = 2,
-       .pattern = "*.AVI;*.MP3;*.WAV;*.mid;*.wma"},
-  };
-  return d;
-}
+// The media window as the program designs it: its lists, buttons and frame. Defined
+// apart (toolkit_designs.cpp): the program's headers do not mix with windows.h.
+toolkit::WindowDesign listsDesign();
 
 }  // namespace otboy::test

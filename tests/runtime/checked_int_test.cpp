@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "runtime/checked_int.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A window unloaded inside one of its own handlers lives until that handler ends.
 // Run under AddressSanitizer, a window destroyed too early is a use after free here.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The grammar of a media command, the same for the GStreamer bytes and the
 // Win32 wide text.
 

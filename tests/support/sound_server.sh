@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a command against a private PulseAudio server with one null sink, then stops the server.
 #
 # Usage: tests/support/sound_server.sh CMD [ARGS...]

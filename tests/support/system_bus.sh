@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a command against a private D-Bus daemon that stands in for the system
 # bus, with python-dbusmock stand-ins for the system services it asks for.
 # Nothing of this machine's own bus or services is ever reached.

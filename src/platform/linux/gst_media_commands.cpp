@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/gst_media_commands.h"
 
 #include <chrono>

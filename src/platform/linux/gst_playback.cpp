@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/gst_playback.h"
 
 #include <fcntl.h>

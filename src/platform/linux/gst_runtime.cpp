@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/gst_runtime.h"
 
 #include <cstdlib>

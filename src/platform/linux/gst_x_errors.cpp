@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The video sinks talk to the X server through Xlib connections of their own. When
 // such a connection is lost (the window killed from outside, say), Xlib's handlers
 // end the whole process, and with it the night's alarm. The sinks' connections get

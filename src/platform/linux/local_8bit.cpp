@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/local_8bit.h"
 
 #include <QStringView>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Texts in the locale's 8-bit encoding.
 
 #include "platform/linux/locale_codec.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ExitWindowsEx as a power-off request to logind, which runs the orderly
 // shutdown and asks the user to authenticate where the policy wants it.
 
@@ -19,6 +20,8 @@ constexpr uint32_t kExitForceIfHung = 0x10;
 
 class LogindExitWindows : public ExitWindowsService {
  public:
+  explicit LogindExitWindows(std::shared_ptr<SystemBusLink> bus) : bus_(std::move(bus)) {}
+
   int32_t ExitWindowsEx(uint32_t flags, uint32_t /*reserved*/) override {
     // Forcing only says how hard to push other programs; logind decides that.
     const uint32_t action = flags & ~(kExitForce | kExitForceIfHung);
@@ -31,7 +34,7 @@ class LogindExitWindows : public ExitWindowsService {
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"));
     powerOff << true;  // interactive: the user may be asked to authenticate
-    const QDBusMessage reply = bus_.call(powerOff);
+    const QDBusMessage reply = bus_->call(powerOff);
     if (reply.type() != QDBusMessage::ReplyMessage) {
       writeTrail("shutdown", describeFailure(QStringLiteral("logind"), reply));
       return 0;
@@ -41,13 +44,14 @@ class LogindExitWindows : public ExitWindowsService {
   }
 
  private:
-  SystemBusLink bus_;
+  std::shared_ptr<SystemBusLink> bus_;
 };
 
 }  // namespace
 
-std::unique_ptr<ExitWindowsService> makeLogindExitWindows() {
-  return std::make_unique<LogindExitWindows>();
+std::unique_ptr<ExitWindowsService> makeLogindExitWindows(std::shared_ptr<SystemBusLink> bus) {
+  if (!bus) bus = std::make_shared<SystemBusLink>();
+  return std::make_unique<LogindExitWindows>(std::move(bus));
 }
 
 }  // namespace otboy::linux_backend

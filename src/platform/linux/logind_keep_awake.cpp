@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeping awake as logind's inhibitor lock: the lock lasts as long as the file
 // descriptor logind hands out stays open, so holding it is keeping that open.
 
@@ -6,6 +7,8 @@
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 #include <QString>
+#include <memory>
+#include <string>
 
 #include "platform/linux/system_bus_link.h"
 #include "platform/linux/system_bus_services.h"
@@ -17,43 +20,68 @@ namespace {
 
 class LogindKeepAwake : public KeepAwake {
  public:
-  void hold(const std::string& why) override {
+  explicit LogindKeepAwake(std::shared_ptr<SystemBusLink> bus) : bus_(std::move(bus)) {}
+
+  bool hold(const std::string& why) override {
+    if (lock_.isValid() && why == why_) return true;
     // The old lock goes first: never two, even for a moment.
     release();
+    // An earlier request that logind has not answered may still bring a lock:
+    // no second one meanwhile. The caller asks again later.
+    if (asking_ && !asking_->settled()) return false;
+
     QDBusMessage inhibit = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
     // Idle too: some desktops end the session or blank and lock on idle as well.
     inhibit << QStringLiteral("sleep:idle") << QStringLiteral("Отбой")
             << QString::fromStdString(why) << QStringLiteral("block");
-    const QDBusMessage reply = bus_.call(inhibit);
+    asking_ = bus_->start(inhibit);
+    const QDBusMessage reply = bus_->finish(asking_);
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
       const auto lock = qdbus_cast<QDBusUnixFileDescriptor>(reply.arguments().constFirst());
       if (lock.isValid()) {
         lock_ = lock;
-        return;
+        why_ = why;
+        if (!reported_.empty()) writeTrail("keep-awake", "logind gave the lock at a later try");
+        reported_.clear();
+        return true;
       }
-      writeTrail("keep-awake", "logind gave no lock: the computer may go to sleep before the time");
-      return;
+      report("no lock", "logind gave no lock");
+      return false;
     }
-    const QString outcome = (isUnreachable(reply) ? QStringLiteral("logind not reachable: ")
-                                                  : QStringLiteral("logind refused: ")) +
-                            reply.errorName() + QStringLiteral(": ") + reply.errorMessage() +
-                            QStringLiteral(" (the computer may go to sleep before the time)");
-    writeTrail("keep-awake", outcome.toStdString());
+    report(reply.errorName().toStdString(),
+           ((isUnreachable(reply) ? QStringLiteral("logind not reachable: ")
+                                  : QStringLiteral("logind refused: ")) +
+            reply.errorName() + QStringLiteral(": ") + reply.errorMessage())
+               .toStdString());
+    return false;
   }
 
   void release() override { lock_ = QDBusUnixFileDescriptor(); }
 
  private:
-  SystemBusLink bus_;
+  // Once for each new kind of failure: the hold is tried again at every tick.
+  void report(const std::string& kind, const std::string& failure) {
+    if (kind == reported_) return;
+    reported_ = kind;
+    writeTrail(
+        "keep-awake",
+        failure + " (the computer may go to sleep before the time; tried again while armed)");
+  }
+
+  std::shared_ptr<SystemBusLink> bus_;
+  std::shared_ptr<PendingBusCall> asking_;
   QDBusUnixFileDescriptor lock_;
+  std::string why_;
+  std::string reported_;
 };
 
 }  // namespace
 
-std::unique_ptr<KeepAwake> makeLogindKeepAwake() {
-  return std::make_unique<LogindKeepAwake>();
+std::unique_ptr<KeepAwake> makeLogindKeepAwake(std::shared_ptr<SystemBusLink> bus) {
+  if (!bus) bus = std::make_shared<SystemBusLink>();
+  return std::make_unique<LogindKeepAwake>(std::move(bus));
 }
 
 }  // namespace otboy::linux_backend

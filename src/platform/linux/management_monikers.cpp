@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The management-instrumentation route, kept as small as the shutdown request
 // needs: the local root/cimv2 namespace, the primary operating system found
 // by a simple query, and its Win32Shutdown, which asks systemd's manager.
@@ -243,8 +244,11 @@ class RunningSystem : public ManagementObject {
     }
     const QDBusMessage reply = bus_->call(request);
     if (reply.type() != QDBusMessage::ReplyMessage) {
-      writeTrail("shutdown", describeFailure(QStringLiteral("systemd"), reply));
-      throw RunTimeError::objectMethodFailed("Win32Shutdown");
+      const std::string why = describeFailure(QStringLiteral("systemd"), reply);
+      writeTrail("shutdown", why);
+      // The service's words go with the error: they name the failure for the user.
+      const RunTimeError failed = RunTimeError::objectMethodFailed("Win32Shutdown");
+      throw RunTimeError(failed.number(), failed.message() + ": " + why);
     }
     writeTrail("shutdown", (flags & kForcedFlag) != 0
                                ? "systemd accepted the forced power-off"
@@ -294,6 +298,8 @@ class Cimv2Service : public ManagementService {
 
 class LocalManagementMonikers : public ManagementMonikers {
  public:
+  explicit LocalManagementMonikers(std::shared_ptr<SystemBusLink> bus) : bus_(std::move(bus)) {}
+
   std::shared_ptr<ManagementService> bindMoniker(const std::string& moniker) override {
     if (!isLocalCimv2Moniker(moniker)) throw RunTimeError::cannotCreateObject(moniker);
     return std::make_shared<Cimv2Service>(bus_);
@@ -301,13 +307,14 @@ class LocalManagementMonikers : public ManagementMonikers {
 
  private:
   // Shared with what it hands out, which may outlive it.
-  std::shared_ptr<SystemBusLink> bus_ = std::make_shared<SystemBusLink>();
+  std::shared_ptr<SystemBusLink> bus_;
 };
 
 }  // namespace
 
-std::unique_ptr<ManagementMonikers> makeManagementMonikers() {
-  return std::make_unique<LocalManagementMonikers>();
+std::unique_ptr<ManagementMonikers> makeManagementMonikers(std::shared_ptr<SystemBusLink> bus) {
+  if (!bus) bus = std::make_shared<SystemBusLink>();
+  return std::make_unique<LocalManagementMonikers>(std::move(bus));
 }
 
 }  // namespace otboy::linux_backend

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # mciExecute over GStreamer playbin and the tone, both to the sound server.
 include(GNUInstallDirs)
 add_library(otboy_linux_media_objects OBJECT
@@ -21,17 +22,16 @@ find_package(X11 REQUIRED)
 # Also built into the media module.
 set_target_properties(otboy_linux_media_objects otboy_runtime PROPERTIES
                       POSITION_INDEPENDENT_CODE ON)
-target_link_libraries(otboy_linux_media_objects PUBLIC otboy_platform PkgConfig::GST Qt6::Core
-                      otboy_runtime X11::xcb)
+target_link_libraries(otboy_linux_media_objects PUBLIC otboy_runtime PkgConfig::GST X11::xcb)
 add_library(otboy_linux_media STATIC $<TARGET_OBJECTS:otboy_linux_media_objects>)
-target_link_libraries(otboy_linux_media PUBLIC otboy_platform
+target_link_libraries(otboy_linux_media PUBLIC otboy_runtime
                       PRIVATE otboy_linux_media_objects)
 
 # The video sinks' display connections are watched from their opening on
 # (gst_x_errors.cpp): the program's own XOpenDisplay must be the one they call,
 # so this part stays in the program, whichever way the rest is linked.
 add_library(otboy_linux_x_errors STATIC ${CMAKE_CURRENT_LIST_DIR}/gst_x_errors.cpp)
-target_link_libraries(otboy_linux_x_errors PUBLIC otboy_platform PRIVATE ${CMAKE_DL_LIBS})
+target_link_libraries(otboy_linux_x_errors PUBLIC otboy_runtime PRIVATE ${CMAKE_DL_LIBS})
 target_link_options(otboy_linux_x_errors INTERFACE "LINKER:--export-dynamic-symbol=XOpenDisplay")
 # Linked directly (tests, benchmarks): the handling comes along.
 target_link_libraries(otboy_linux_media PUBLIC otboy_linux_x_errors)
@@ -50,7 +50,7 @@ install(TARGETS otboy_media_module LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/o
 file(RELATIVE_PATH _otboy_module_from_program ${CMAKE_INSTALL_PREFIX}/bin
      ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/otboy)
 add_library(otboy_linux_media_loader STATIC ${CMAKE_CURRENT_LIST_DIR}/media_module.cpp)
-target_link_libraries(otboy_linux_media_loader PUBLIC otboy_platform
+target_link_libraries(otboy_linux_media_loader PUBLIC otboy_runtime
                       PRIVATE otboy_linux_x_errors otboy_runtime ${CMAKE_DL_LIBS})
 target_compile_definitions(otboy_linux_media_loader PRIVATE
                            OTBOY_MEDIA_MODULE_FROM_PROGRAM="${_otboy_module_from_program}")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/media_module.h"
 
 #include <dlfcn.h>

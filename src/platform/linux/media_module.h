@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The media commands and the tone live in a module of their own (otboy-media.so,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry of otboy-media.so: the GStreamer media commands and the tone.
 #include <utility>
 

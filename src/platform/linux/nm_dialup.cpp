@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: MIT
 // Dial-up networking over NetworkManager: its active connections of a dial-up
 // style become connection records, hanging up deactivates them.
 
 #include <QDBusArgument>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -11,6 +13,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -36,6 +39,13 @@ const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Proper
 
 constexpr int32_t kRasErrorInvalidParameter = 87;
 constexpr int32_t kRasErrorNoConnection = 668;
+
+// What one hang-up, from the listing to the last connection, may wait for
+// NetworkManager in all: one that stops answering half-way costs the night this
+// once, not once a connection. Below a call's bound, so that after the tone
+// (5 s, and up to a second more for the sound server) the power-off is asked
+// for within 10 s of the window's return.
+constexpr std::chrono::milliseconds kHangUpBound{3000};
 
 // What a user thinks of as "the dial-up": everything but the local network
 // (ethernet, Wi-Fi, bridges and the like), which is never touched.
@@ -65,6 +75,9 @@ void putZeroEnded(uint8_t (&field)[N], const QString& text) {
 
 class NetworkManagerDialUp : public DialUpService {
  public:
+  explicit NetworkManagerDialUp(std::shared_ptr<SystemBusLink> bus) : bus_(std::move(bus)) {}
+  std::string serviceName() const override { return "NetworkManager"; }
+
   int32_t RasEnumConnectionsA(RASCONN* connections, int32_t* bufferSize, int32_t* count) override {
     if (bufferSize == nullptr || count == nullptr) return kRasErrorInvalidParameter;
     // Without a buffer only the size needed can be asked for.
@@ -74,6 +87,8 @@ class NetworkManagerDialUp : public DialUpService {
       return kRasErrorInvalidSize;
     }
 
+    // A hang-up begins with the listing.
+    patience_ = kHangUpBound;
     const std::optional<std::vector<ActiveConnection>> active = listDialUp();
     if (!active) {
       writeTrail("dial-up", lastFailure_);
@@ -129,7 +144,7 @@ class NetworkManagerDialUp : public DialUpService {
     QDBusMessage deactivate = QDBusMessage::createMethodCall(
         kService, kManagerPath, kManagerInterface, QStringLiteral("DeactivateConnection"));
     deactivate << QVariant::fromValue(QDBusObjectPath(known->second.path));
-    const QDBusMessage reply = bus_.call(deactivate);
+    const QDBusMessage reply = ask(deactivate);
     if (reply.type() == QDBusMessage::ReplyMessage) {
       known_.erase(known);
       return kRasSuccess;
@@ -151,7 +166,7 @@ class NetworkManagerDialUp : public DialUpService {
     QDBusMessage get = QDBusMessage::createMethodCall(kService, kManagerPath, kPropertiesInterface,
                                                       QStringLiteral("Get"));
     get << kManagerInterface << QStringLiteral("ActiveConnections");
-    const QDBusMessage reply = bus_.call(get);
+    const QDBusMessage reply = ask(get);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
       lastFailure_ = describeFailure(QStringLiteral("NetworkManager"), reply);
       return std::nullopt;
@@ -174,7 +189,7 @@ class NetworkManagerDialUp : public DialUpService {
     QDBusMessage getAll = QDBusMessage::createMethodCall(
         kService, path.path(), kPropertiesInterface, QStringLiteral("GetAll"));
     getAll << kActiveInterface;
-    const QDBusMessage reply = bus_.call(getAll);
+    const QDBusMessage reply = ask(getAll);
     if (isUnreachable(reply)) {
       lastFailure_ = describeFailure(QStringLiteral("NetworkManager"), reply);
       return Lookup::unreachable;
@@ -192,12 +207,32 @@ class NetworkManagerDialUp : public DialUpService {
 
     const auto devices =
         qdbus_cast<QList<QDBusObjectPath>>(properties.value(QStringLiteral("Devices")));
-    QVariant interfaceName;
-    if (!devices.isEmpty() && bus_.property(kService, devices.constFirst().path(), kDeviceInterface,
-                                            QStringLiteral("Interface"), interfaceName)) {
-      connection.deviceName = interfaceName.toString();
+    if (!devices.isEmpty()) {
+      QDBusMessage get = QDBusMessage::createMethodCall(
+          kService, devices.constFirst().path(), kPropertiesInterface, QStringLiteral("Get"));
+      get << kDeviceInterface << QStringLiteral("Interface");
+      const QDBusMessage answer = ask(get);
+      if (answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty()) {
+        connection.deviceName =
+            answer.arguments().constFirst().value<QDBusVariant>().variant().toString();
+      }
     }
     return Lookup::found;
+  }
+
+  // A call within what is left of the hang-up's bound; none once it is used up.
+  QDBusMessage ask(const QDBusMessage& message) {
+    if (patience_ <= std::chrono::milliseconds::zero()) {
+      return message.createErrorReply(
+          QDBusError::NoReply,
+          QStringLiteral("No answer within the hang-up's %1 s, not asked again")
+              .arg(std::chrono::duration_cast<std::chrono::seconds>(kHangUpBound).count()));
+    }
+    const auto asked = std::chrono::steady_clock::now();
+    const QDBusMessage reply = bus_->call(message, std::min(patience_, kSystemBusCallBound));
+    patience_ -= std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - asked);
+    return reply;
   }
 
   uint32_t handleFor(const ActiveConnection& connection) {
@@ -220,7 +255,8 @@ class NetworkManagerDialUp : public DialUpService {
     });
   }
 
-  SystemBusLink bus_;
+  std::shared_ptr<SystemBusLink> bus_;
+  std::chrono::milliseconds patience_ = kHangUpBound;
   std::string lastFailure_;  // why NetworkManager could not be asked, for the trail
   std::map<uint32_t, Known> known_;
   uint32_t lastHandle_ = 0;
@@ -228,8 +264,9 @@ class NetworkManagerDialUp : public DialUpService {
 
 }  // namespace
 
-std::unique_ptr<DialUpService> makeNetworkManagerDialUp() {
-  return std::make_unique<NetworkManagerDialUp>();
+std::unique_ptr<DialUpService> makeNetworkManagerDialUp(std::shared_ptr<SystemBusLink> bus) {
+  if (!bus) bus = std::make_shared<SystemBusLink>();
+  return std::make_unique<NetworkManagerDialUp>(std::move(bus));
 }
 
 }  // namespace otboy::linux_backend

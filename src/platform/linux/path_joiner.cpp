@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Joins a folder and a name with exactly one "/".
 
 #include "platform/linux/path_joiner.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/sound_tone.h"
 
 #include <gst/gst.h>

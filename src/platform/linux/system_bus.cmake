@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Path joining, the clock and the locale's 8-bit texts: no bus involved.
 set(_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(otboy_linux_helpers STATIC
@@ -6,7 +7,7 @@ add_library(otboy_linux_helpers STATIC
   ${_dir}/locale_codec.cpp
   ${_dir}/local_8bit.cpp
 )
-target_link_libraries(otboy_linux_helpers PUBLIC otboy_platform Qt6::Core)
+target_link_libraries(otboy_linux_helpers PUBLIC otboy_runtime Qt6::Core)
 
 # NetworkManager, logind and systemd over the system bus.
 add_library(otboy_linux_system_bus STATIC
@@ -16,6 +17,6 @@ add_library(otboy_linux_system_bus STATIC
   ${_dir}/logind_keep_awake.cpp
   ${_dir}/management_monikers.cpp
 )
-target_link_libraries(otboy_linux_system_bus PUBLIC otboy_platform otboy_linux_helpers Qt6::Core
+target_link_libraries(otboy_linux_system_bus PUBLIC otboy_runtime otboy_linux_helpers Qt6::Core
                       Qt6::DBus)
 unset(_dir)

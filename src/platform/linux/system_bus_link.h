@@ -1,37 +1,84 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
+
+#include "platform/system_services.h"
 
 namespace otboy::linux_backend {
 
-// No call to a system service may hold the window thread for long: an absent
-// service answers at once, this only bounds a hung one.
-inline constexpr int kSystemBusCallTimeoutMs = 4000;
+// No call to a system service may hold the program for long: an absent service
+// answers at once, this only bounds a hung one. Connecting is part of the call.
+inline constexpr std::chrono::milliseconds kSystemBusCallBound{4000};
+// Once a call has gone unanswered, the bus itself may be frozen: until anything
+// answers again, a call waits no longer than this (the bus daemon answers for an
+// absent service in a few milliseconds, a living service as fast).
+inline constexpr std::chrono::milliseconds kSilentBusBound{1000};
+
+// One call on its way: made by start(), answered by the bus thread.
+class PendingBusCall;
 
 // A private connection to the system bus (DBUS_SYSTEM_BUS_ADDRESS when set),
-// opened at the first call and opened afresh after the bus went away. Calls
-// block without running the event loop, so no window event runs meanwhile.
+// shared by the services. Connecting and every call run on a thread of its own
+// (libdbus may wait without end for a frozen bus daemon, and Qt's D-Bus thread
+// with it), so the window thread is only handed results: it waits for them with
+// the toolkit's wait, windows painted meanwhile, at most until the call's bound.
+// A call the bus thread cannot start before its bound is over is never sent.
+// Opened at the first call, and afresh after the bus went away.
 class SystemBusLink {
  public:
-  SystemBusLink();
+  // `wait` as the toolkit gives it; empty: a plain wait.
+  explicit SystemBusLink(ServiceWait wait = {});
   ~SystemBusLink();
   SystemBusLink(const SystemBusLink&) = delete;
   SystemBusLink& operator=(const SystemBusLink&) = delete;
 
-  // The reply, or an error message when there is no bus or no answer.
-  QDBusMessage call(const QDBusMessage& message);
+  // Hands the call to the bus thread and returns at once.
+  std::shared_ptr<PendingBusCall> start(const QDBusMessage& message,
+                                        std::chrono::milliseconds bound = kSystemBusCallBound);
+  // Waits until the call is answered or its bound is over; the reply, or an
+  // error message when there is no bus or no answer in time (a late answer is
+  // then thrown away).
+  QDBusMessage finish(const std::shared_ptr<PendingBusCall>& call);
+  QDBusMessage call(const QDBusMessage& message,
+                    std::chrono::milliseconds bound = kSystemBusCallBound);
 
   // Reads one property; false when it could not be read.
   bool property(const QString& service, const QString& path, const QString& interface,
-                const QString& name, QVariant& value);
+                const QString& name, QVariant& value,
+                std::chrono::milliseconds bound = kSystemBusCallBound);
+
+  // Runs `job` on the bus thread with the open connection, or with none when the
+  // bus cannot be reached; for what outlives one call, such as a subscription to
+  // a signal (QDBusConnection::connect to a receiver living on the window thread,
+  // whose slot Qt then runs there). Returns at once.
+  void post(std::function<void(QDBusConnection* connection)> job);
+
+  struct Shared;
 
  private:
-  bool connect();
+  std::shared_ptr<Shared> shared_;
+  ServiceWait wait_;
+};
 
-  QString name_;
-  bool open_ = false;
+class PendingBusCall {
+ public:
+  // The bus thread is done with it: answered, failed, or dropped unsent. Until
+  // then a call given up by finish() may still be at the bus.
+  bool settled() const;
+
+  struct State;
+  explicit PendingBusCall(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  const std::shared_ptr<State>& state() const { return state_; }
+
+ private:
+  std::shared_ptr<State> state_;
 };
 
 // The reply says that the service could not be reached at all (no bus, the

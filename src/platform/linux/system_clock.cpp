@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local time of day.
 
 #include "platform/linux/system_clock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window xvimagesink or ximagesink opens for a picture is theirs: it is named
 // after the program (or nothing), has no icon and opens wherever the window
 // manager puts new windows. Its id comes with the sink's "have-window-handle"

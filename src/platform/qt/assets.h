@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QIcon>
@@ -8,6 +9,7 @@ namespace otboy::qt {
 
 // The program's pictures, built in as Qt resources; a null icon while the
 // build has none.
+// Each size is decoded when first shown.
 QIcon assetIcon(toolkit::Asset asset);
 
 }  // namespace otboy::qt

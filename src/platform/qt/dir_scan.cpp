@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/qt/dir_scan.h"
 
 #include <dirent.h>

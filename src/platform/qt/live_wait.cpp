@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/qt/live_wait.h"
 
 #include <QCloseEvent>

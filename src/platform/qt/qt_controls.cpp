@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/qt/qt_controls.h"
 
 #include <QLineEdit>
@@ -39,7 +40,7 @@ QWidget* QtTextBox::widget() const {
 
 QtCheckBox::QtCheckBox(CheckBoxWidget* box, QObject* context) : box_(box) {
   // The user's click has toggled the box already when `clicked` comes.
-  QObject::connect(box_, &QAbstractButton::clicked, context, [this] { raiseEvent(click); });
+  QObject::connect(box_, &QAbstractButton::clicked, context, [this] { click.raise(); });
 }
 
 int16_t QtCheckBox::value() const {
@@ -59,9 +60,11 @@ void QtCheckBox::setValue(int16_t value) {
     throw RunTimeError(kInvalidPropertyValue, "Недопустимое значение свойства");
   }
   if (value == this->value()) return;
-  box_->setCheckState(value == 0 ? Qt::Unchecked : value == 1 ? Qt::Checked : Qt::PartiallyChecked);
+  box_->setStateFromProgram(value == 0   ? Qt::Unchecked
+                            : value == 1 ? Qt::Checked
+                                         : Qt::PartiallyChecked);
   // setCheckState does not emit `clicked`, so this is the one Click.
-  raiseEvent(click);
+  click.raise();
 }
 
 QWidget* QtCheckBox::widget() const {
@@ -70,7 +73,7 @@ QWidget* QtCheckBox::widget() const {
 
 QtPushButton::QtPushButton(QPushButton* button, QObject* context) : button_(button) {
   QObject::connect(button_, &QAbstractButton::clicked, context, [this] {
-    if (button_->isEnabled()) raiseEvent(click);
+    if (button_->isEnabled()) click.raise();
   });
 }
 
@@ -91,7 +94,7 @@ QtTimer::QtTimer(QTimer* qtimer, int intervalMs, QObject* context)
     : timer_(qtimer), intervalMs_(intervalMs) {
   timer_->setTimerType(Qt::PreciseTimer);
   timer_->setInterval(intervalMs_);
-  QObject::connect(timer_, &QTimer::timeout, context, [this] { raiseEvent(timer); });
+  QObject::connect(timer_, &QTimer::timeout, context, [this] { timer.raise(); });
 }
 
 QtTimer::~QtTimer() {
@@ -108,7 +111,7 @@ void QtTimer::setEnabled(bool enabled) {
 }
 
 QtDriveList::QtDriveList(DriveListWidget* list, QObject* context) : list_(list) {
-  QObject::connect(list_, &DriveListWidget::chosenByUser, context, [this] { raiseEvent(change); });
+  QObject::connect(list_, &DriveListWidget::chosenByUser, context, [this] { change.raise(); });
 }
 
 std::string QtDriveList::drive() const {
@@ -119,7 +122,7 @@ QWidget* QtDriveList::widget() const {
 }
 
 QtDirList::QtDirList(DirListWidget* list, QObject* context) : list_(list) {
-  QObject::connect(list_, &DirListWidget::openedByUser, context, [this] { raiseEvent(change); });
+  QObject::connect(list_, &DirListWidget::openedByUser, context, [this] { change.raise(); });
 }
 
 std::string QtDirList::path() const {
@@ -129,7 +132,7 @@ std::string QtDirList::path() const {
 void QtDirList::setPath(const std::string& path) {
   switch (list_->open(QByteArray::fromStdString(path))) {
     case DirListWidget::Opened::Changed:
-      raiseEvent(change);
+      change.raise();
       return;
     case DirListWidget::Opened::Same:
       return;
@@ -145,7 +148,7 @@ QWidget* QtDirList::widget() const {
 }
 
 QtFileList::QtFileList(FileListWidget* list, QObject* context) : list_(list) {
-  QObject::connect(list_, &FileListWidget::fileChosen, context, [this] { raiseEvent(click); });
+  QObject::connect(list_, &FileListWidget::fileChosen, context, [this] { click.raise(); });
 }
 
 std::string QtFileList::path() const {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QObject>
@@ -15,13 +16,6 @@ class CheckBoxWidget;
 class DriveListWidget;
 class DirListWidget;
 class FileListWidget;
-
-// Raises an event through a copy of its handler, so the handler may destroy
-// the window, this event with it, and still run to its end.
-inline void raiseEvent(const toolkit::Event& event) {
-  const std::function<void()> handler = event.handler;
-  if (handler) handler();
-}
 
 // A control of a window. Its widget belongs to the window's widget; every
 // connection uses `context`, which the window destroys before the controls.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/qt/qt_window.h"
 
 #include <QMetaObject>
@@ -18,6 +19,7 @@
 #include "platform/qt/dir_list.h"
 #include "platform/qt/drive_list.h"
 #include "platform/qt/file_list.h"
+#include "platform/qt/memory_return.h"
 #include "platform/qt/twips.h"
 #include "platform/qt/widgets.h"
 #include "platform/qt/x11_manners.h"
@@ -196,6 +198,7 @@ QtWindow::QtWindow(const toolkit::WindowDesign& design)
       toolWindow_(!design.taskbarButton),
       context_(std::make_unique<QObject>()),
       caption_(design.caption) {
+  announceFormsAsWindows();
   const double tpp = twipsPerPixel();
   QFont font = QApplication::font();
   font.setPointSizeF(kControlFontPoints);
@@ -214,7 +217,7 @@ QtWindow::QtWindow(const toolkit::WindowDesign& design)
 
   for (const ControlDesign& control : design.controls) addControl(control, tpp);
   orderFocus(design);
-  form_->onCloseBox = [this] { raiseEvent(closeBox); };
+  form_->onCloseBox = [this] { closeBox.raise(); };
   restoreCheck_ = new QTimer(form_);
   restoreCheck_->setSingleShot(true);
   QObject::connect(restoreCheck_, &QTimer::timeout, context_.get(), [this] { checkRestore(); });
@@ -235,6 +238,7 @@ QtWindow::~QtWindow() {
   form_->onCloseBox = nullptr;
   controls_.clear();  // stops the timers
   form_->hide();
+  returnFreeMemoryAfter(form_);
   form_->deleteLater();
 }
 
@@ -260,6 +264,7 @@ void QtWindow::addControl(const ControlDesign& design, double tpp) {
                         toPixels(design.width, tpp), toPixels(design.height, tpp));
     widget->setEnabled(design.enabled);
     if (!design.toolTip.empty()) widget->setToolTip(QString::fromStdString(design.toolTip));
+    nameForScreenReaders(widget, design);
     if (colouredContainer) keepUsualTextColour(widget);
     if (design.kind == ControlKind::PushButton && design.picture) {
       auto* button = static_cast<QPushButton*>(widget);
@@ -401,6 +406,7 @@ void QtWindow::sessionLocked(bool locked) {
 void QtWindow::setCaption(const std::string& caption) {
   caption_ = caption;
   form_->setWindowTitle(titleText(caption_));
+  announceNewCaption(form_);
 }
 
 Twips QtWindow::left() const {

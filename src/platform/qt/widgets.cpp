@@ -1,14 +1,21 @@
+// SPDX-License-Identifier: MIT
 #include "platform/qt/widgets.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>
+#include <QWindow>
 
 namespace otboy::qt {
 
@@ -65,7 +72,28 @@ void CheckBoxWidget::paintEvent(QPaintEvent*) {
 }
 
 void CheckBoxWidget::nextCheckState() {
+  ownChange_ = true;
   setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+  ownChange_ = false;
+}
+
+void CheckBoxWidget::setStateFromProgram(Qt::CheckState state) {
+  ownChange_ = true;
+  setCheckState(state);
+  ownChange_ = false;
+}
+
+void CheckBoxWidget::checkStateSet() {
+  QCheckBox::checkStateSet();
+  if (ownChange_) return;
+  // Once the reader's request is over, as a click comes after the box has changed.
+  QPointer<CheckBoxWidget> self = this;
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (self) emit self->clicked(self->isChecked());
+      },
+      Qt::QueuedConnection);
 }
 
 void PushButtonWidget::keyPressEvent(QKeyEvent* event) {
@@ -96,6 +124,66 @@ void TextBoxWidget::mousePressEvent(QMouseEvent* event) {
   QLineEdit::mousePressEvent(event);
   if (selectOnPress_) selectAll();
   selectOnPress_ = false;
+}
+
+void nameForScreenReaders(QWidget* widget, const toolkit::ControlDesign& design) {
+  QString name = QString::fromStdString(design.accessibleName);
+  if (name.isEmpty() && design.kind == toolkit::ControlKind::Frame) {
+    name = QString::fromStdString(design.caption).trimmed();
+  }
+  if (name.isEmpty() && design.kind == toolkit::ControlKind::TextBox) {
+    if (const auto* frame = qobject_cast<const QGroupBox*>(widget->parentWidget())) {
+      name = frame->title().trimmed();
+    }
+  }
+  // Otherwise Qt names a button or check box by its caption, without the "&".
+  if (name.isEmpty()) return;
+  widget->setAccessibleName(name);
+  if (auto* list = qobject_cast<QComboBox*>(widget)) {
+    // Qt calls a drop-down list by its chosen item here; a reader says what the
+    // list is from the label it is labelled by, which is not shown.
+    auto* label = new QLabel(name, widget->parentWidget());
+    label->setBuddy(list);
+    label->hide();
+  }
+}
+
+namespace {
+// A form is a window for a reader, called by its caption also while it is
+// minimised (Qt would then call it by its icon text, which it has none of).
+class FormAccessible final : public QAccessibleWidget {
+ public:
+  explicit FormAccessible(QWidget* form) : QAccessibleWidget(form, QAccessible::Window) {}
+  QString text(QAccessible::Text t) const override {
+    const QWindow* shown = widget()->windowHandle();
+    if (t == QAccessible::Name && shown && widget()->accessibleName().isEmpty()) {
+      return shown->title();
+    }
+    return QAccessibleWidget::text(t);
+  }
+};
+
+QAccessibleInterface* formAsWindow(const QString& className, QObject* object) {
+  // A form is a plain QWidget that is a window; Qt would call it a client area.
+  if (className != QLatin1String("QWidget") || !object->isWidgetType()) return nullptr;
+  auto* widget = static_cast<QWidget*>(object);
+  if (!widget->isWindow()) return nullptr;
+  return new FormAccessible(widget);
+}
+}  // namespace
+
+void announceNewCaption(QWidget* form) {
+  // Qt tells a reader of no change of a window's title by itself.
+  QAccessibleEvent event(form, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&event);
+}
+
+void announceFormsAsWindows() {
+  static const bool installed = [] {
+    QAccessible::installFactory(formAsWindow);
+    return true;
+  }();
+  (void)installed;
 }
 
 void paintListFocus(QAbstractItemView* view) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QCheckBox>
@@ -5,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRect>
+
+#include "platform/toolkit.h"
 
 class QAbstractItemView;
 
@@ -29,12 +32,20 @@ class CheckBoxWidget final : public QCheckBox {
   QRect captionRect() const;
   static constexpr int kCaptionFlags =
       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
+  // The program's own change: no `clicked` from it.
+  void setStateFromProgram(Qt::CheckState state);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
   // A grey (third state) box becomes ticked; otherwise the click toggles.
   void nextCheckState() override;
+  // A screen reader's "toggle" changes the state without a click: it is
+  // the user's click all the same, so `clicked` follows.
+  void checkStateSet() override;
+
+ private:
+  bool ownChange_ = false;  // a click or the program is changing the state
 };
 
 // A push button that Enter presses as well as Space, as Windows users expect
@@ -62,6 +73,17 @@ class TextBoxWidget final : public QLineEdit {
   QString initialText_;
   bool selectOnPress_ = false;
 };
+
+// What a screen reader reads for a control: the design's name for it where it
+// gives one; else a frame and a control by their captions, and a text box in a
+// frame by the frame's caption. Blanks around a caption are not read.
+void nameForScreenReaders(QWidget* widget, const toolkit::ControlDesign& design);
+
+// A screen reader takes the program's windows for windows (not for panes of some
+// other window). Installed once, before the first window is asked about.
+void announceFormsAsWindows();
+// Tells a reader the window is called by its new caption now.
+void announceNewCaption(QWidget* form);
 
 // Draws the focus mark of a list that has the focus: around its current row,
 // or its first row while none is current, or inside its frame while it is empty.

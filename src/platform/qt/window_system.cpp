@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt toolkit as the program's window system.
 
 #include "platform/window_system.h"

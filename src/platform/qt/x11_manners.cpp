@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/qt/x11_manners.h"
 
 #include <xcb/xcb.h>

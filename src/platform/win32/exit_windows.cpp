@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ExitWindowsEx as the program has always called it. No shutdown privilege is
 // enabled for it: when Windows refuses, the management route that follows
 // carries its own "(Shutdown)" privilege in its moniker.

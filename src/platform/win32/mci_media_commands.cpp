@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Media command texts over the system's media control interface.
 //
 // A command text is the verb, one blank and the element's path (blanks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Path joining, the clock, the ANSI code page and the tone.
 
 // Our declarations first: windows.h defines some of the same names as macros.
@@ -5,9 +6,15 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
 #include "platform/win32/binding.h"
 #include "platform/win32/text.h"
 #include "runtime/join_path.h"
+#include "runtime/trail.h"
 
 namespace otboy::win32 {
 
@@ -40,8 +47,16 @@ class LocalClock : public Clock {
 
 class AnsiCodec : public LocaleCodec {
  public:
+  // Only media commands are converted: one naming a file whose name the code page
+  // cannot write is refused by the media service (its "?" names no file).
   std::string toLocal8Bit(const std::string& text) override {
-    return ansiFromWide(wideFromUtf8(text));
+    bool exact = true;
+    std::string ansi = ansiFromWide(wideFromUtf8(text), &exact);
+    if (!exact) {
+      writeTrail("code page",
+                 "\"" + text + "\" holds characters outside the ANSI code page; not opened");
+    }
+    return ansi;
   }
 
   std::string byteToCharacter(uint8_t byte) override {
@@ -51,13 +66,41 @@ class AnsiCodec : public LocaleCodec {
   }
 };
 
+// How long after its length a Beep may take before the alarm goes on without it.
+constexpr auto kBeepOverrun = std::chrono::seconds(2);
+
 class BeepTone : public ToneService {
  public:
+  BeepTone(ServiceWait wait, BeepCall standIn) : wait_(std::move(wait)), standIn_(standIn) {}
+
   int32_t Beep(int32_t frequencyHz, int32_t durationMs) override {
-    return beep_(static_cast<DWORD>(frequencyHz), static_cast<DWORD>(durationMs));
+    const auto frequency = static_cast<uint32_t>(frequencyHz);
+    const auto duration = static_cast<uint32_t>(durationMs);
+    // Bound here: a Beep that cannot be bound fails on the caller's thread.
+    std::function<int32_t(uint32_t, uint32_t)> beep = standIn_;
+    if (standIn_ == nullptr) {
+      auto* system = beep_.get();
+      beep = [system](uint32_t f, uint32_t d) { return static_cast<int32_t>(system(f, d)); };
+    }
+    if (!wait_) return beep(frequency, duration);
+    struct Run {
+      std::atomic<bool> finished{false};
+      int32_t result = 0;
+    };
+    const auto run = std::make_shared<Run>();
+    const auto called = std::chrono::steady_clock::now();
+    std::thread([run, beep, frequency, duration] {
+      run->result = beep(frequency, duration);
+      run->finished.store(true, std::memory_order_release);
+    }).detach();
+    wait_([&run] { return run->finished.load(std::memory_order_acquire); },
+          called + std::chrono::milliseconds(duration) + kBeepOverrun);
+    return run->finished.load(std::memory_order_acquire) ? run->result : 0;
   }
 
  private:
+  ServiceWait wait_;
+  BeepCall standIn_;
   Bound<BOOL WINAPI(DWORD, DWORD)> beep_{"kernel32.dll", "Beep"};
 };
 
@@ -75,8 +118,8 @@ std::unique_ptr<LocaleCodec> makeAnsiCodec() {
   return std::make_unique<AnsiCodec>();
 }
 
-std::unique_ptr<ToneService> makeBeepTone() {
-  return std::make_unique<BeepTone>();
+std::unique_ptr<ToneService> makeBeepTone(ServiceWait wait, BeepCall beep) {
+  return std::make_unique<BeepTone>(std::move(wait), beep);
 }
 
 }  // namespace otboy::win32

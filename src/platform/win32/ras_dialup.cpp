@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dial-up networking through rasapi32, with the program's 412-byte records.
 //
 // The 412-byte record is the 32-bit layout of the first RASCONN version. A
@@ -38,6 +39,9 @@ static_assert(sizeof(otboy::RASCONN::szDeviceName) == sizeof(SystemRecord::szDev
 
 class RasDialUp : public DialUpService {
  public:
+  // As the Windows user finds it in the list of services.
+  std::string serviceName() const override { return "«Удалённый доступ», RAS"; }
+
   int32_t RasEnumConnectionsA(RASCONN* connections, int32_t* bufferSize, int32_t* count) override {
     EnumConnections* enumerate = enumerate_.get();
     if (bufferSize == nullptr || count == nullptr) return kRasErrorInvalidParameter;

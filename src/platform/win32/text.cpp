@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/win32/text.h"
 
 #include <windows.h>
@@ -15,13 +16,20 @@ std::wstring toWide(UINT codePage, const std::string& text) {
   return wide;
 }
 
-std::string fromWide(UINT codePage, const std::wstring& text) {
+std::string fromWide(UINT codePage, const std::wstring& text, bool* exact = nullptr) {
+  if (exact != nullptr) *exact = true;
   if (text.empty()) return {};
-  const int length = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
+  // UTF-8 writes every character and takes neither the flag nor the question.
+  const bool utf8 = codePage == CP_UTF8 || (codePage == CP_ACP && GetACP() == CP_UTF8);
+  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  BOOL usedDefault = FALSE;
+  BOOL* asked = utf8 ? nullptr : &usedDefault;
+  const int length = WideCharToMultiByte(codePage, flags, text.data(),
+                                         static_cast<int>(text.size()), nullptr, 0, nullptr, asked);
   std::string bytes(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), bytes.data(), length,
-                      nullptr, nullptr);
+  WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), bytes.data(),
+                      length, nullptr, asked);
+  if (exact != nullptr) *exact = usedDefault == FALSE;
   return bytes;
 }
 
@@ -33,8 +41,8 @@ std::wstring wideFromUtf8(const std::string& text) {
 std::string utf8FromWide(const std::wstring& text) {
   return fromWide(CP_UTF8, text);
 }
-std::string ansiFromWide(const std::wstring& text) {
-  return fromWide(CP_ACP, text);
+std::string ansiFromWide(const std::wstring& text, bool* exact) {
+  return fromWide(CP_ACP, text, exact);
 }
 std::wstring wideFromAnsi(const std::string& text) {
   return toWide(CP_ACP, text);

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: MIT
 #include "platform/win32/win32_services.h"
 
 #include "platform/win32/keep_awake.h"
+#include "platform/win32/trail_file.h"
 
 #include "platform/system_services.h"
 
@@ -10,6 +12,8 @@ namespace {
 
 class Win32SystemServices : public SystemServices {
  public:
+  explicit Win32SystemServices(ServiceWait wait) : tone_(win32::makeBeepTone(std::move(wait))) {}
+
   Services services() override {
     return Services{*media_, *tone_,  *dialUp_, *exitWindows_, *management_,
                     *paths_, *clock_, *codec_,  *keepAwake_};
@@ -17,7 +21,7 @@ class Win32SystemServices : public SystemServices {
 
  private:
   std::unique_ptr<MediaCommandService> media_ = win32::makeMciMediaCommands();
-  std::unique_ptr<ToneService> tone_ = win32::makeBeepTone();
+  std::unique_ptr<ToneService> tone_;
   std::unique_ptr<DialUpService> dialUp_ = win32::makeRasDialUp();
   std::unique_ptr<ExitWindowsService> exitWindows_ = win32::makeExitWindows();
   std::unique_ptr<ManagementMonikers> management_ = win32::makeWmiMonikers();
@@ -29,9 +33,10 @@ class Win32SystemServices : public SystemServices {
 
 }  // namespace
 
-// Beep is the system's own blocking call: nothing to wait for here.
-std::unique_ptr<SystemServices> makeSystemServices(ServiceWait) {
-  return std::make_unique<Win32SystemServices>();
+std::unique_ptr<SystemServices> makeSystemServices(ServiceWait wait) {
+  // The trail where a Windows user finds it, from the start on.
+  win32::installTrailFile();
+  return std::make_unique<Win32SystemServices>(std::move(wait));
 }
 
 }  // namespace otboy

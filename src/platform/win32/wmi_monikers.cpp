@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The management-instrumentation route as a script takes it: the moniker bound
 // with CoGetObject, then every method called by name through IDispatch and the
 // query's collection walked through its _NewEnum, as For Each does.

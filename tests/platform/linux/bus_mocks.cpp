@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/bus_mocks.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeping awake against python-dbusmock's logind on a private bus: the locks
 // that logind lists are what any power manager on the desktop would see.
 

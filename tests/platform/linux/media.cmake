@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Tests of the media backend (LABEL media). Sound is checked where a listener would
 # hear it: at the null sink of a private PulseAudio that tests/support/sound_server.sh
 # starts and stops around each test program; fixtures are made at test time.

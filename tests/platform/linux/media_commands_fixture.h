@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What the tests of mciExecute share: the fixtures, a fresh service per test and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which files and command texts play, and which are refused, heard at the sink
 // of a private PulseAudio. Run under tests/support/sound_server.sh.
 #include <gtest/gtest.h>

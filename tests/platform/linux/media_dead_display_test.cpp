@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A display is named but cannot be opened (a stale DISPLAY, say): video files
 // still play their sound, and nothing tries the console's own video outputs.
 // Run under tests/support/sound_server.sh with DISPLAY and WAYLAND_DISPLAY dead.

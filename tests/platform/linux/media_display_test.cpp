@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A video file on a display: its picture shows in a window and its sound reaches
 // the sink. Run under xvfb-run and tests/support/sound_server.sh.
 #include <gtest/gtest.h>

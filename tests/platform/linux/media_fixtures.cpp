@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "media_fixtures.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound server stops answering (SIGSTOP, as a hung server or a suspended
 // session does): media commands and the tone must come back at once or within the
 // tone's bound, and nothing may break when the server wakes or the service ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MP3 files as LAME makes them, each played to the sink of a private PulseAudio by
 // the quick decoder, without a word from GStreamer on standard error. Run under
 // tests/support/sound_server.sh. No other format is played here: the test looks at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // With no sound server to reach (PULSE_SERVER names a socket nobody listens on),
 // nothing may pretend to have sounded, nor wait for a sound that cannot come.
 #include <gtest/gtest.h>

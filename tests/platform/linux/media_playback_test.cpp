@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Playing, pausing and stopping, heard at the sink of a private PulseAudio.
 // Run under tests/support/sound_server.sh.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "media_sound_check.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dial-up service against python-dbusmock's NetworkManager on a private bus.
 
 #include <gtest/gtest.h>

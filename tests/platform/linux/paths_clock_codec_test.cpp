@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Path joining, the clock and the locale's 8-bit texts.
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Both shutdown routes against python-dbusmock's logind and systemd on a
 // private bus, and the management layer's moniker and query syntax.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Tests of the system-bus backends (label system_bus). Those that need D-Bus
 # services run through tests/support/system_bus.sh, one CTest entry per bus
 # set-up, each filtering the cases written for that set-up.
@@ -45,6 +46,10 @@ otboy_bus_scenario(system_bus.keep_awake_logind_absent otboy_keep_awake_test
                    "KeepAwakeWithoutLogind.*" --networkmanager)
 otboy_bus_scenario(system_bus.keep_awake_no_bus otboy_keep_awake_test "KeepAwakeWithoutLogind.*"
                    --no-bus)
+
+otboy_system_bus_test(otboy_frozen_bus_test SOURCES ${_here}/frozen_bus_test.cpp LIBS otboy_dialup)
+otboy_bus_scenario(system_bus.frozen_bus otboy_frozen_bus_test "FrozenBus.*" --networkmanager
+                   --logind --systemd)
 
 # Half an hour off UTC, so that a clock showing UTC would be seen.
 otboy_test(otboy_paths_clock_codec_test SOURCES ${_here}/paths_clock_codec_test.cpp

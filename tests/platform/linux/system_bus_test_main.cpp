@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the tests of the system-bus backends, but only against the private bus
 // of tests/support/system_bus.sh: never this machine's own services.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Beep against a private PulseAudio: the tone is recorded from the sink's monitor
 // and measured. Run under tests/support/sound_server.sh.
 #include <gtest/gtest.h>

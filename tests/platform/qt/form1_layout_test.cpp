@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real main window in this toolkit: every caption is readable in full.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drive, folder and file lists over this machine's real file system.
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt toolkit's windows and controls as the program's logic relies on them.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 
 #include "platform/qt/twips.h"
 #include "platform/qt/widgets.h"
+#include "platform/toolkit_contract.h"
 #include "platform/toolkit_designs.h"
 #include "qt_test_support.h"
 
@@ -31,6 +33,55 @@ using test::widget;
 using toolkit::ControlDesign;
 using toolkit::ControlKind;
 using toolkit::WindowState;
+
+// How a user and the screen meet the Qt toolkit, for the toolkit's contract.
+struct QtDriver {
+  using Watch = QPointer<QWidget>;
+  static toolkit::Toolkit& toolkit() { return theToolkit(); }
+  static void show(toolkit::Window& window) {
+    window.setVisible(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetOf(window)));
+  }
+  static void click(toolkit::Window& window, const std::string& name) {
+    if (auto* box = widgetOf(window)->findChild<CheckBoxWidget*>(QString::fromStdString(name))) {
+      QTest::mouseClick(box, Qt::LeftButton, {}, box->indicatorRect().center());
+    } else {
+      QTest::mouseClick(widget<QPushButton>(window, name), Qt::LeftButton);
+    }
+  }
+  static void pressCloseBox(toolkit::Window& window) { widgetOf(window)->close(); }
+  static bool ticked(toolkit::Window& window, const std::string& name) {
+    return widget<QCheckBox>(window, name)->isChecked();
+  }
+  static bool enabled(toolkit::Window& window, const std::string& name) {
+    return widget<QWidget>(window, name)->isEnabled();
+  }
+  static bool onScreen(toolkit::Window& window) { return widgetOf(window)->isVisible(); }
+  static bool iconic(toolkit::Window& window) { return widgetOf(window)->isMinimized(); }
+  static std::string captionShown(toolkit::Window& window) {
+    return widgetOf(window)->windowTitle().toStdString();
+  }
+  static Watch watch(toolkit::Window& window) { return widgetOf(window); }
+  static bool shown(const Watch& watch) { return watch && watch->isVisible(); }
+  static bool destroyed(const Watch& watch) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return watch.isNull();
+  }
+  static bool waitUntil(const std::function<bool()>& done) { return test::waitUntil(done); }
+  static void processEventsFor(std::chrono::milliseconds duration) {
+    test::processEventsFor(duration);
+  }
+};
+
+}  // namespace
+}  // namespace otboy::qt
+
+namespace otboy::test {
+INSTANTIATE_TYPED_TEST_SUITE_P(QtToolkitContract, ToolkitContract, ::otboy::qt::QtDriver);
+}  // namespace otboy::test
+
+namespace otboy::qt {
+namespace {
 
 class QtWindowTest : public ::testing::Test {
  protected:
@@ -91,131 +142,16 @@ TEST_F(QtWindowTest, SizesAndPlacesInTwips) {
   EXPECT_GE(window->height(), 2145.0f);
 }
 
-TEST_F(QtWindowTest, ProgramSetValueRaisesClickOnlyOnChangeBeforeReturning) {
-  toolkit::CheckBox& check = window->checkBox("Check1");
-  std::vector<int16_t> seen;  // the value each Click handler saw
-  check.click.handler = [&] { seen.push_back(check.value()); };
-
-  EXPECT_EQ(check.value(), 0);
-  check.setValue(1);
-  EXPECT_EQ(seen, std::vector<int16_t>{1});
-  check.setValue(1);
-  EXPECT_EQ(seen, std::vector<int16_t>{1});
-  check.setValue(0);
-  EXPECT_EQ(seen, (std::vector<int16_t>{1, 0}));
-  EXPECT_FALSE(widget<QCheckBox>(*window, "Check1")->isChecked());
-  processEventsFor(50ms);
-  EXPECT_EQ(seen.size(), 2u);  // nothing comes later
-}
-
-TEST_F(QtWindowTest, UserClickTogglesThenRaisesOneClick) {
+TEST_F(QtWindowTest, ACheckBoxCaptionOnItsSecondLineTakesTheClickToo) {
   show();
   toolkit::CheckBox& check = window->checkBox("Check1");
   std::vector<int16_t> seen;
   check.click.handler = [&] { seen.push_back(check.value()); };
   auto* box = widget<CheckBoxWidget>(*window, "Check1");
-
-  // On the caption's second line: the caption takes the click too.
   const QRect caption = box->captionRect();
   QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(caption.left() + 10, caption.bottom() - 3));
   EXPECT_EQ(seen, std::vector<int16_t>{1});
   EXPECT_EQ(check.value(), 1);
-
-  QTest::mouseClick(box, Qt::LeftButton, {}, box->indicatorRect().center());
-  EXPECT_EQ(seen, (std::vector<int16_t>{1, 0}));
-  processEventsFor(50ms);
-  EXPECT_EQ(seen.size(), 2u);
-}
-
-TEST_F(QtWindowTest, DisabledButtonRaisesNoClick) {
-  show();
-  toolkit::PushButton& button = window->pushButton("Command1");
-  int clicks = 0;
-  button.click.handler = [&] { ++clicks; };
-  auto* qbutton = widget<QPushButton>(*window, "Command1");
-  EXPECT_EQ(qbutton->text(), "&OK");
-
-  button.setEnabled(false);
-  EXPECT_FALSE(button.enabled());
-  QTest::mouseClick(qbutton, Qt::LeftButton);
-  EXPECT_EQ(clicks, 0);
-
-  button.setEnabled(true);
-  QTest::mouseClick(qbutton, Qt::LeftButton);
-  EXPECT_EQ(clicks, 1);
-}
-
-TEST_F(QtWindowTest, CloseBoxAsksAndTheWindowStays) {
-  show();
-  int asked = 0;
-  window->closeBox.handler = [&] { ++asked; };
-  EXPECT_FALSE(form->close());
-  EXPECT_EQ(asked, 1);
-  EXPECT_TRUE(window->visible());
-  EXPECT_TRUE(form->isVisible());
-}
-
-TEST_F(QtWindowTest, WindowMayBeDestroyedInsideItsOwnEvents) {
-  show();
-  QPointer<QWidget> gone = form;
-  auto* button = widget<QPushButton>(*window, "Command1");
-  window->pushButton("Command1").click.handler = [&] { window.reset(); };
-  QTest::mouseClick(button, Qt::LeftButton);
-  ASSERT_EQ(window, nullptr);
-  EXPECT_FALSE(gone->isVisible());  // hidden at once, deleted later
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(gone.isNull());
-
-  window = theToolkit().createWindow(testDesign());
-  form = widgetOf(*window);
-  show();
-  window->closeBox.handler = [&] { window.reset(); };
-  form->close();
-  EXPECT_EQ(window, nullptr);
-}
-
-TEST_F(QtWindowTest, TimerTicksOnlyWhileEnabledAlsoHiddenOrMinimised) {
-  toolkit::Timer& timer = window->timer("Timer1");
-  int ticks = 0;
-  timer.timer.handler = [&] { ++ticks; };
-  EXPECT_EQ(timer.intervalMs(), 20);
-  EXPECT_FALSE(timer.enabled());
-  processEventsFor(150ms);
-  EXPECT_EQ(ticks, 0);  // off at creation
-
-  timer.setEnabled(true);  // the window is hidden
-  EXPECT_TRUE(waitUntil([&] { return ticks >= 3; }));
-
-  show();
-  window->setWindowState(WindowState::Minimized);
-  ticks = 0;
-  EXPECT_TRUE(waitUntil([&] { return ticks >= 3; }));
-
-  timer.setEnabled(false);
-  const int stopped = ticks;
-  processEventsFor(150ms);
-  EXPECT_EQ(ticks, stopped);
-}
-
-TEST_F(QtWindowTest, MinimiseRestoreAndHideKeepTheWindow) {
-  show();
-  window->checkBox("Check1").setValue(1);
-  window->setWindowState(WindowState::Minimized);
-  EXPECT_EQ(window->windowState(), WindowState::Minimized);
-  EXPECT_TRUE(form->isMinimized());
-  EXPECT_TRUE(window->visible());
-
-  window->setWindowState(WindowState::Normal);
-  EXPECT_EQ(window->windowState(), WindowState::Normal);
-  EXPECT_FALSE(form->isMinimized());
-  EXPECT_TRUE(form->isVisible());
-
-  window->setVisible(false);
-  EXPECT_FALSE(window->visible());
-  EXPECT_EQ(window->checkBox("Check1").value(), 1);
-  window->setCaption("Установленно на 03:45");
-  EXPECT_EQ(window->caption(), "Установленно на 03:45");
-  EXPECT_EQ(form->windowTitle(), "Установленно на 03:45");
 }
 
 TEST_F(QtWindowTest, FocusFollowsTabIndex) {
@@ -296,20 +232,6 @@ TEST_F(QtWindowTest, PictureButtonShowsTheDrawingThatFitsPixelForPixel) {
   ASSERT_FALSE(button->icon().isNull());
   EXPECT_TRUE(button->icon().availableSizes().contains(QSize(48, 48)));
   EXPECT_EQ(button->iconSize(), QSize(32, 32));  // 41 px at 96 DPI: the 32 px drawing
-}
-
-TEST_F(QtWindowTest, EventLoopEndsWithTheCodeAskedForBeforeOrWhileItRuns) {
-  theToolkit().quitEventLoop(3);  // before the loop runs: it returns at once
-  EXPECT_EQ(theToolkit().runEventLoop(), 3);
-
-  toolkit::Timer& timer = window->timer("Timer1");
-  int ticks = 0;
-  timer.timer.handler = [&] {
-    if (++ticks == 2) theToolkit().quitEventLoop(4);
-  };
-  timer.setEnabled(true);
-  EXPECT_EQ(theToolkit().runEventLoop(), 4);
-  EXPECT_GE(ticks, 2);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: MIT
 // The alarm run of the windows' logic over the real Win32 services, the window
 // toolkit an in-memory one: arms all three options for the current minute and
 // lets the timer tick once. What reached the system is read from Wine's trace
-// by shutdown_route.sh. Exits 0 when the tick matched and ran to its end.
+// by alarm_trace.py. Exits 0 when the tick matched and ran to its end. Armed
+// first for two hours later (the wake timer set, then re-set by arming for now),
+// and again after the run, then ended armed (the wake timer cancelled at exit).
 
 #include <cstdio>
 
@@ -25,6 +28,11 @@ int main() {
   // As a hand-over leaves it; the file need not exist for the command to reach the system.
   program.alarmSource().assign("play C:\\Будильник\\Утро 1.wav");
 
+  const TimeOfDay now = services.clock.now();
+  const std::string later = formatTime(TimeOfDay{(now.hour + 2) % 24, now.minute, 0}, "hh:mm");
+  main.textBox("Text1").userType(later);
+  main.pushButton("Command2").userClick();
+
   // A minute may turn between reading the clock and the tick: then arm again.
   for (int attempt = 0; attempt < 3; ++attempt) {
     main.textBox("Text1").userType(formatTime(services.clock.now(), "hh:mm"));
@@ -33,8 +41,10 @@ int main() {
     if (!main.timer("Timer1").enabled()) break;
   }
   const std::string text = main.textBox("Text1").text();
+  const bool ran = text == "Отключенно" && !main.timer("Timer1").enabled();
   std::printf("Text1: %s; Timer1 %s; messages: %zu\n", text.c_str(),
               main.timer("Timer1").enabled() ? "on" : "off", toolkit.messages.size());
-  return text == "Отключенно" && !main.timer("Timer1").enabled() && toolkit.messages.empty() ? 0
-                                                                                             : 1;
+  main.textBox("Text1").userType(later);
+  main.pushButton("Command2").userClick();
+  return ran && toolkit.messages.empty() ? 0 : 1;
 }

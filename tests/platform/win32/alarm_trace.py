@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Runs the alarm probe under Wine's trace and checks what reached the system, in order:
 ten media commands for the handed-over path (Cyrillic, in UTF-16), the 1000 Hz tone for
 5000 ms, the dial-up enumeration, ExitWindowsEx(EWX_SHUTDOWN, 0),
 the moniker, the query, the enumeration of its answer and the method looked up on the
-element (Wine has no Win32Shutdown; it answers that the name is unknown).
+element (Wine has no Win32Shutdown; it answers that the name is unknown). And the
+wake timer: set at OK, re-set when armed again, cancelled by the tick; set at the
+next OK and cancelled when the program ends armed.
 
 Usage: alarm_trace.py EMULATOR PROBE_EXE
 """
@@ -18,7 +21,8 @@ emulator, probe = sys.argv[1], sys.argv[2]
 relayed = [
     "winmm.mciSendStringW", "kernel32.Beep", "kernelbase.Beep", "rasapi32.RasEnumConnectionsA",
     "rasapi32.RasHangUpA", "advapi32.AdjustTokenPrivileges", "kernelbase.AdjustTokenPrivileges",
-    "user32.ExitWindowsEx", "ole32.CoGetObject",
+    "user32.ExitWindowsEx", "ole32.CoGetObject", "kernel32.SetWaitableTimerEx",
+    "kernelbase.SetWaitableTimerEx", "kernel32.CancelWaitableTimer", "kernelbase.CancelWaitableTimer",
 ]
 subprocess.run([emulator, "reg", "add", r"HKCU\Software\Wine\Debug", "/v", "RelayInclude",
                 "/t", "REG_SZ", "/d", ";".join(relayed), "/f"],
@@ -71,3 +75,23 @@ for what, pattern in expected:
 if failures:
     sys.stderr.write("\n".join(l[:200] for l in lines if "Call " in l or "wbem" in l) + "\n")
     sys.exit("alarm_trace.py: " + "; ".join(failures))
+
+# The wake timer around the tone (the tick).
+set_timer = re.compile(r"Call KERNEL(32|BASE)\.SetWaitableTimerEx\(", re.I)
+cancel_timer = re.compile(r"Call KERNEL(32|BASE)\.CancelWaitableTimer\(", re.I)
+tone = expected[0][1]
+events = []
+for line in lines:
+    if set_timer.search(line):
+        events.append("set")
+    elif cancel_timer.search(line):
+        events.append("cancel")
+    elif tone.search(line):
+        events.append("tone")
+print("wake timer: " + " ".join(events))
+if "tone" not in events:
+    sys.exit("alarm_trace.py: no tone among the wake timer's calls")
+before, after = events[:events.index("tone")], events[events.index("tone") + 1:]
+if before[:3] != ["set", "cancel", "set"] or before[-1] != "set" or after != ["cancel", "set", "cancel"]:
+    sys.exit("alarm_trace.py: the wake timer was not set at OK, re-set at re-arming, cancelled at "
+             "the tick, set again and cancelled at the end: " + " ".join(events))

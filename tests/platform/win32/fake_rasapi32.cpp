@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in for rasapi32.dll, loaded instead of Wine's with
 // WINEDLLOVERRIDES=rasapi32=n,b: it answers with scripted connections and
 // records what reached it, so tests see the records and handles passed.

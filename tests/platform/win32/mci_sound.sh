@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the media command tests under a private sound server and checks that
 # the MciSound cases reached its sink: one 440 Hz sine at half scale, once.
 # Usage: mci_sound.sh SOUND_SERVER_SCRIPT EMULATOR TEST_EXE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Media command texts through the system's media control interface, with real
 // sound files. Run under a sound server (mci_sound.sh): the MciSound cases are
 // recorded at the server's sink and their sound is checked there.
@@ -169,6 +170,14 @@ TEST_F(MciCommands, QuotesAroundThePathAreDropped) {
   EXPECT_EQ(media->mciExecute(codec->toLocal8Bit("play \"" + utf8(file) + "\"")), 0);
   EXPECT_EQ(send("stop", file), 0) << "the same playback, named without quotes";
   EXPECT_EQ(openDevices(), L"1");
+}
+
+TEST_F(MciCommands, ANameOutsideTheCodePageIsRefusedNeverAnotherFile) {
+  // "café" has no "é" in code page 1251; converted best-fit it would be "cafe".
+  writeWav(folder / L"cafe.wav", 440.0, 1.0);
+  writeWav(folder / L"caf\u00e9.wav", 440.0, 1.0);
+  EXPECT_NE(send("play", folder / L"caf\u00e9.wav"), 0);
+  EXPECT_EQ(openDevices(), L"0") << "another file was opened";
 }
 
 TEST_F(MciCommands, EveryFailureIsANonZeroResultAndNothingIsShown) {

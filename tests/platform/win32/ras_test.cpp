@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dial-up service against a fake rasapi32.dll that records what reached it:
 // the records, sizes and handles as the system sees them on this architecture.
 
@@ -52,14 +53,15 @@ class ByteCodec : public LocaleCodec {
 
 struct RasFixture : ::testing::Test {
   void SetUp() override {
-    HMODULE fake = LoadLibraryA("rasapi32.dll");
+    HMODULE fake = LoadLibraryExW(L"rasapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     ASSERT_NE(fake, nullptr);
     script = reinterpret_cast<FakeRasScriptFunction>(
         reinterpret_cast<void (*)()>(GetProcAddress(fake, "FakeRasScript")));
     seen = reinterpret_cast<FakeRasCallsFunction>(
         reinterpret_cast<void (*)()>(GetProcAddress(fake, "FakeRasCallsSeen")));
     ASSERT_NE(script, nullptr) << "Wine's own rasapi32.dll was loaded, not the fake; run with "
-                                  "WINEDLLOVERRIDES=rasapi32=n,b beside the fake";
+                                  "WINEDLLOVERRIDES=rasapi32=n,b, the fake in the "
+                                  "prefix's system folder";
     ASSERT_NE(seen, nullptr);
   }
 
@@ -146,6 +148,41 @@ TEST_F(RasFixture, TheSystemsFailureComesBackAsItIs) {
   HangUp(*dialUp, codec, "", returnCode);
   EXPECT_EQ(returnCode, 711);
   EXPECT_EQ(calls().hangUps, 0);
+}
+
+std::wstring folderOf(const std::wstring& path) {
+  return path.substr(0, path.find_last_of(L'\\'));
+}
+
+std::wstring moduleFile(HMODULE module) {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(module, path, MAX_PATH);
+  return path;
+}
+
+// Runs in a process of its own (ctest runs each case alone), so nothing but the
+// service has loaded a rasapi32.dll before it.
+TEST(RasLibrary, ComesFromTheSystemFolderNeverFromBesideTheProgram) {
+  const std::wstring beside = folderOf(moduleFile(nullptr)) + L"\\rasapi32.dll";
+  ASSERT_NE(GetFileAttributesW(beside.c_str()), INVALID_FILE_ATTRIBUTES)
+      << "no planted rasapi32.dll beside the tests: this case would show nothing";
+  ASSERT_EQ(GetModuleHandleW(L"rasapi32.dll"), nullptr);
+
+  const auto dialUp = win32::makeRasDialUp();
+  std::vector<RASCONN> records(1);
+  records[0].dwSize = kOldRecordSize;
+  int32_t size = kOldRecordSize;
+  int32_t count = 0;
+  dialUp->RasEnumConnectionsA(records.data(), &size, &count);
+
+  HMODULE loaded = GetModuleHandleW(L"rasapi32.dll");
+  ASSERT_NE(loaded, nullptr);
+  wchar_t system[MAX_PATH] = {};
+  GetSystemDirectoryW(system, MAX_PATH);
+  EXPECT_EQ(_wcsicmp(folderOf(moduleFile(loaded)).c_str(), system), 0);
+  EXPECT_NE(GetProcAddress(loaded, "FakeRasScript"), nullptr) << "not the system folder's DLL";
+  EXPECT_EQ(GetEnvironmentVariableW(L"OTBOY_PLANTED_RASAPI32", nullptr, 0), 0u)
+      << "the planted rasapi32.dll was loaded";
 }
 
 #if defined(_WIN64)

@@ -1,13 +1,20 @@
+// SPDX-License-Identifier: MIT
 // The small Win32 services: path joining, the ANSI code page, the clock, the
 // tone, keep-awake and the binding of system functions by name.
 
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "platform/win32/trail_file.h"
 #include "platform/win32/win32_services.h"
 #include "runtime/run_time_error.h"
+#include "runtime/trail.h"
 
 // After our declarations: windows.h defines some of the same names as macros.
 #include "platform/win32/binding.h"
@@ -52,6 +59,66 @@ TEST_F(Win32AnsiCodePage, TextsGoOutInCodePage1251) {
   EXPECT_EQ(codec->toLocal8Bit(""), "");
 }
 
+std::vector<std::string> trailSeen;
+void seeTrail(std::string_view line) {
+  trailSeen.emplace_back(line);
+}
+
+TEST_F(Win32AnsiCodePage, ANameOutsideTheCodePageIsNeverALookAlikeAndIsSaid) {
+  trailSeen.clear();
+  setTrailSink(&seeTrail);
+  // Best-fit would give "cafe.wav", another file; "?" names none.
+  EXPECT_EQ(codec->toLocal8Bit("play C:\\Музыка\\café.wav"),
+            "play C:\\\xCC\xF3\xE7\xFB\xEA\xE0\\caf?.wav");
+  EXPECT_EQ(codec->toLocal8Bit("play C:\\Музыка\\Утро.wav"),
+            "play C:\\\xCC\xF3\xE7\xFB\xEA\xE0\\\xD3\xF2\xF0\xEE.wav");
+  setTrailSink(nullptr);
+  ASSERT_EQ(trailSeen.size(), 1u);
+  EXPECT_NE(trailSeen[0].find("code page: \"play C:\\Музыка\\café.wav\" holds characters "
+                              "outside the ANSI code page; not opened"),
+            std::string::npos)
+      << trailSeen[0];
+}
+
+TEST(Win32TrailFile, LinesGoToTheUsersFolderDatedAndAMonthIsKept) {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring home =
+      std::wstring(temp) + L"otboy trail " + std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(home.c_str(), nullptr);
+  CreateDirectoryW((home + L"\\otboy").c_str(), nullptr);
+  SetEnvironmentVariableW(L"LOCALAPPDATA", home.c_str());
+  ASSERT_EQ(win32::trailFilePath(), home + L"\\otboy\\otboy.log");
+  {
+    std::ofstream old(std::filesystem::path(win32::trailFilePath()), std::ios::binary);
+    old << "2001-01-01 otboy: 03:45 alarm: long ago\r\n"
+        << "2099-01-01 otboy: 03:45 alarm: still kept\r\n";
+  }
+  win32::installTrailFile();
+  writeTrail("hang-up", "2 connections down");
+  std::ifstream in(std::filesystem::path(win32::trailFilePath()), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  char today[16] = {};
+  std::snprintf(today, sizeof today, "%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
+  const std::string line = std::string(today) + " otboy: ";
+  const std::string got = text.str();
+  EXPECT_EQ(got.find("long ago"), std::string::npos) << got;
+  EXPECT_EQ(got.find("2099-01-01 otboy: 03:45 alarm: still kept\r\n"), 0u) << got;
+  const size_t appended = got.find("\r\n") + 2;
+  EXPECT_EQ(got.substr(appended, line.size()), line) << got;
+  EXPECT_EQ(got.substr(got.size() - 30), " hang-up: 2 connections down\r\n") << got;
+}
+
+TEST(Win32TrailFile, LinesOlderThanTheFirstDayKeptAreDropped) {
+  EXPECT_EQ(win32::keepLinesSince("2026-11-23 a\r\n2026-11-24 b\r\nno date\r\n2026-12-24 c",
+                                  "2026-11-24"),
+            "2026-11-24 b\r\nno date\r\n2026-12-24 c");
+  EXPECT_EQ(win32::keepLinesSince("", "2026-11-24"), "");
+}
+
 TEST_F(Win32AnsiCodePage, OneByteIsOneCharacterAndZeroIsUPlus0000) {
   EXPECT_EQ(codec->byteToCharacter(0xC0), "А");
   EXPECT_EQ(codec->byteToCharacter(0xFF), "я");
@@ -87,6 +154,34 @@ TEST(Win32KeepAwake, HoldsTheSystemAwakeUntilReleased) {
   EXPECT_EQ(held, static_cast<EXECUTION_STATE>(ES_CONTINUOUS | ES_SYSTEM_REQUIRED));
   keepAwake->release();
   EXPECT_EQ(SetThreadExecutionState(ES_CONTINUOUS), static_cast<EXECUTION_STATE>(ES_CONTINUOUS));
+}
+
+TEST(Win32KeepAwake, TheWakeTimerIsForTheNextOfTheTypedMinute) {
+  const SYSTEMTIME now{2026, 12, 4, 31, 23, 50, 30, 0};  // New Year's Eve, 23:50:30
+  struct Case {
+    const char* reason;
+    WORD year, month, day, hour, minute;
+  } const cases[] = {
+      {"Установленно на 23:55", 2026, 12, 31, 23, 55},
+      {"Установленно на 23:50", 2026, 12, 31, 23, 50},  // this very minute
+      {"Установленно на 23:49", 2027, 1, 1, 23, 49},
+      {"Установленно на 03:45", 2027, 1, 1, 3, 45},
+      {"Установленно на 00:00", 2027, 1, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const auto wake = win32::nextWakeMinute(c.reason, now);
+    ASSERT_TRUE(wake) << c.reason;
+    EXPECT_EQ((std::vector<WORD>{wake->wYear, wake->wMonth, wake->wDay, wake->wHour, wake->wMinute,
+                                 wake->wSecond}),
+              (std::vector<WORD>{c.year, c.month, c.day, c.hour, c.minute, 0}))
+        << c.reason;
+  }
+  // Times that never come wake nothing.
+  for (const char* never :
+       {"Установленно на 07:15:", "Установленно на 24:00", "Установленно на 7:15",
+        "Установленно на :", "Установленно на 07-15", ""}) {
+    EXPECT_FALSE(win32::nextWakeMinute(never, now)) << never;
+  }
 }
 
 TEST(Win32Binding, AMissingLibraryOrFunctionIsARunTimeErrorAtTheCall) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/win32/toolkit/win32_controls.h"
 
 #include <algorithm>
@@ -36,8 +37,9 @@ void Win32Frame::dpiChanged(unsigned dpi) {
   MapWindowPoints(nullptr, GetParent(hwnd()), reinterpret_cast<POINT*>(&frame), 2);
   const int inset = MulDiv(6, static_cast<int>(dpi), 96);
   const int width = std::min<int>(size.cx + 2, frame.right - frame.left - 2 * inset);
-  SetWindowPos(caption_, HWND_TOP, frame.left + inset, frame.top, std::max(width, 0), size.cy,
-               SWP_NOACTIVATE);
+  // Its place in the z-order is the window's (see orderTabs).
+  SetWindowPos(caption_, nullptr, frame.left + inset, frame.top, std::max(width, 0), size.cy,
+               SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 std::string Win32TextBox::text() const {
@@ -46,6 +48,14 @@ std::string Win32TextBox::text() const {
 
 void Win32TextBox::setText(const std::string& text) {
   SetWindowTextW(hwnd(), widen(text).c_str());
+}
+
+void Win32TextBox::notify(WORD code) {
+  if (code != EN_SETFOCUS || designText_.empty() || widen(text()) != designText_) return;
+  SendMessageW(hwnd(), EM_SETSEL, 0, -1);
+  // Focused by a click, the edit puts its caret where the click landed once
+  // this is over: select again after it.
+  PostMessageW(hwnd(), EM_SETSEL, 0, -1);
 }
 
 int16_t Win32CheckBox::value() const {

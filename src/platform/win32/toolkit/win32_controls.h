@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <windows.h>
@@ -59,9 +60,16 @@ class Win32Frame final : public Win32Control {
 
 class Win32TextBox final : public toolkit::TextBox, public Win32Control {
  public:
-  using Win32Control::Win32Control;
+  Win32TextBox(HWND hwnd, const TwipsRect& place, std::wstring designText)
+      : Win32Control(hwnd, place), designText_(std::move(designText)) {}
   std::string text() const override;
   void setText(const std::string& text) override;
+  // Gaining the focus while it holds the design's text (the time field's ":"),
+  // all of it is selected, so that what the user types replaces it.
+  void notify(WORD code) override;
+
+ private:
+  std::wstring designText_;
 };
 
 class Win32CheckBox final : public toolkit::CheckBox, public Win32Control {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/win32/toolkit/win32_lists.h"
 
 #include <commctrl.h>

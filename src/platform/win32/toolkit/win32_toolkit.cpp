@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/win32/toolkit/win32_toolkit.h"
 
 #include <windows.h>

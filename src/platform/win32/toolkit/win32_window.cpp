@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: MIT
 #include "platform/win32/toolkit/win32_window.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/win32/toolkit/win32_accessible.h"
 #include "platform/win32/toolkit/win32_lists.h"
 #include "platform/win32/toolkit/win32_resources.h"
 #include "platform/win32/toolkit/win32_shared.h"
@@ -71,9 +74,20 @@ bool takesFocus(const ControlDesign& design) {
          design.tabIndex >= 0;
 }
 
-bool isPushButton(HWND hwnd) {
+// A caption as a reader says it: the blanks around it are not read.
+std::wstring spoken(const std::wstring& caption) {
+  const size_t first = caption.find_first_not_of(L' ');
+  if (first == std::wstring::npos) return {};
+  return caption.substr(first, caption.find_last_not_of(L' ') - first + 1);
+}
+
+bool isButton(HWND hwnd) {
   wchar_t name[16] = {};
-  if (!GetClassNameW(hwnd, name, 16) || _wcsicmp(name, L"Button") != 0) return false;
+  return GetClassNameW(hwnd, name, 16) && _wcsicmp(name, L"Button") == 0;
+}
+
+bool isPushButton(HWND hwnd) {
+  if (!isButton(hwnd)) return false;
   const LONG_PTR type = GetWindowLongPtrW(hwnd, GWL_STYLE) & BS_TYPEMASK;
   return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
 }
@@ -179,8 +193,9 @@ void Win32Window::addControl(const ControlDesign& design, int id) {
     case ControlKind::PushButton:
       style |= BS_PUSHBUTTON;
       if (design.picture) {
+        // Not drawn beside the picture; a reader reads it.
         style |= BS_ICON;
-        text.clear();
+        text = widen(design.accessibleName);
       }
       break;
     case ControlKind::DriveList:
@@ -225,7 +240,7 @@ void Win32Window::addControl(const ControlDesign& design, int id) {
       break;
     }
     case ControlKind::TextBox:
-      control = std::make_unique<Win32TextBox>(child, place);
+      control = std::make_unique<Win32TextBox>(child, place, widen(design.caption));
       break;
     case ControlKind::CheckBox:
       control = std::make_unique<Win32CheckBox>(child, place);
@@ -263,8 +278,27 @@ void Win32Window::addControl(const ControlDesign& design, int id) {
     SendMessageW(toolTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
   }
 
+  nameForReaders(design, child);
   byId_[id] = control.get();
   controls_.emplace(design.name, std::move(control));
+}
+
+void Win32Window::nameForReaders(const ControlDesign& design, HWND child) const {
+  // A frame's caption is a text of its own: the group is named for a reader.
+  if (design.kind == ControlKind::Frame) {
+    win32::nameForReaders(child, spoken(widen(design.caption)), ROLE_SYSTEM_GROUPING);
+    return;
+  }
+  std::wstring name = widen(design.accessibleName);
+  if (name.empty() && design.kind == ControlKind::TextBox && !design.container.empty()) {
+    // A field without a caption of its own is named by its frame (and by the
+    // frame's caption just before it, see orderTabs).
+    const auto frame = controls_.find(design.container);
+    if (const auto* f = dynamic_cast<const Win32Frame*>(frame->second.get())) {
+      name = spoken(widen(windowText(f->captionWindow())));
+    }
+  }
+  if (!name.empty()) win32::nameForReaders(child, name);
 }
 
 void Win32Window::orderTabs(const toolkit::WindowDesign& design) {
@@ -282,10 +316,27 @@ void Win32Window::orderTabs(const toolkit::WindowDesign& design) {
     previous = hwnd;
     tabOrder_.push_back(hwnd);
   }
-  // Frames lie under the controls they hold.
+  // Frames lie under the controls they hold. A frame's caption comes just
+  // before the first control it holds: a reader names a field by the text
+  // before it.
   for (const ControlDesign& design_ : design.controls) {
     if (design_.kind != ControlKind::Frame) continue;
-    SetWindowPos(controls_.find(design_.name)->second->hwnd(), HWND_BOTTOM, 0, 0, 0, 0,
+    const auto* frame = dynamic_cast<const Win32Frame*>(controls_.find(design_.name)->second.get());
+    SetWindowPos(frame->hwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    HWND above = HWND_TOP;
+    for (const auto& [index, hwnd] : order) {
+      const auto held =
+          std::find_if(design.controls.begin(), design.controls.end(), [&](const ControlDesign& c) {
+            if (c.container != design_.name) return false;
+            const auto control = controls_.find(c.name);  // a timer has no window
+            return control != controls_.end() && control->second->hwnd() == hwnd;
+          });
+      if (held == design.controls.end()) continue;
+      HWND before = GetWindow(hwnd, GW_HWNDPREV);
+      above = before ? before : HWND_TOP;
+      break;
+    }
+    SetWindowPos(frame->captionWindow(), above, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
 }
@@ -573,11 +624,18 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd_, message, wParam, lParam);
 }
 
-// Enter presses the focused push button (see the toolkit's event loop).
+// Enter presses the focused push button (see the toolkit's event loop), once
+// per stroke: the repeats of a held Enter or Space on a button are dropped
+// (held on PAUSE, they would pause, move on to PLAY and play again).
 bool pressFocusedButton(const MSG& msg) {
-  if (msg.message != WM_KEYDOWN || msg.wParam != VK_RETURN) return false;
+  if (msg.message != WM_KEYDOWN || (msg.wParam != VK_RETURN && msg.wParam != VK_SPACE)) {
+    return false;
+  }
   HWND focused = GetFocus();
-  if (!focused || !isPushButton(focused) || !IsWindowEnabled(focused)) return false;
+  if (!focused || !isButton(focused) || !IsWindowEnabled(focused)) return false;
+  const bool repeat = (msg.lParam & (static_cast<LPARAM>(1) << 30)) != 0;
+  if (repeat) return true;
+  if (msg.wParam == VK_SPACE || !isPushButton(focused)) return false;
   SendMessageW(GetParent(focused), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focused), BN_CLICKED),
                reinterpret_cast<LPARAM>(focused));
   return true;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <windows.h>
@@ -62,6 +63,7 @@ class Win32Window final : public toolkit::Window {
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
   void addControl(const toolkit::ControlDesign& design, int id);
   void orderTabs(const toolkit::WindowDesign& design);
+  void nameForReaders(const toolkit::ControlDesign& design, HWND child) const;
   // Fonts, the controls' places and the client area for `dpi`.
   void layout(unsigned dpi);
   void fitClientArea();
@@ -90,7 +92,8 @@ class Win32Window final : public toolkit::Window {
   std::vector<HWND> tabOrder_;
 };
 
-// Enter on a focused push button presses it; true when `msg` was that.
+// Enter on a focused push button presses it, and the repeats of a held Enter
+// or Space on a button are dropped; true when `msg` was one of these.
 bool pressFocusedButton(const MSG& msg);
 
 }  // namespace otboy::win32

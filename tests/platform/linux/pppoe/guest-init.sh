@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # First process of the user-mode guest that carries the PPPoE hang-up test.
 #
 # The guest sees the host's root read-only. The host's work folder, named on the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Hang-up against a real NetworkManager and a real PPPoE access concentrator,
 # inside a user-mode Linux guest (this machine's own kernel has no PPP).
 add_executable(pppoe_hang_up_probe ${CMAKE_CURRENT_LIST_DIR}/pppoe_hang_up_probe.cpp)

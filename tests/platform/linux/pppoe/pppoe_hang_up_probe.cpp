@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs inside the user-mode guest, against a real NetworkManager that holds one
 // PPPoE connection and one plain ethernet connection up. Lists the dial-up
 // connections through the program's own backend, hangs them up through HangUp

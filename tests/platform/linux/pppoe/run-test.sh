@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Boots a user-mode Linux guest that brings up a real PPPoE connection through
 # a real NetworkManager and pppoe-server, runs the hang-up test program in it,
 # and reads the guest's findings from a shared work folder.

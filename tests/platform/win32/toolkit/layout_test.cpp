@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's two windows in this toolkit: their sizes, and every caption
 // readable in full in the font the controls get.
 #include "main_window/form1.h"

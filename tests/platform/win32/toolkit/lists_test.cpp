@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drive, folder and file lists over the file system Wine gives (C: is the
 // prefix's drive, Z: the Linux root).
 #include <gtest/gtest.h>

@@ -1,30 +1,26 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a Windows test program under Wine (cmake/wine-run.sh) on an X display
-# of its own: a private Xvfb, gone when the program ends.
+# of its own with a window manager: a private Xvfb (tests/support/x_display.sh
+# picks its number), gone when the program ends. gtest's discovery at build time
+# runs here too, so it never touches a display of the user's.
 #
 # Usage: on_display.sh PROGRAM.exe [ARGS...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../../../.." && pwd)"
 
-state="$(mktemp -d)"
-xvfb=""
+if [[ -z "${OTBOY_ON_DISPLAY:-}" ]]; then
+  OTBOY_ON_DISPLAY=1 exec "$root/tests/support/x_display.sh" --size 1024x768x24 "$0" "$@"
+fi
+unset OTBOY_ON_DISPLAY
+
+wm=""
 cleanup() {
-  [[ -n "${wm:-}" ]] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
-  [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-  rm -rf "$state"
+  [[ -n "$wm" ]] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
+  return 0
 }
 trap cleanup EXIT
 
-# -displayfd: the server picks a free display itself, so runs side by side never collide.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$state/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 1 100); do
-  [[ -s "$state/display" ]] && break
-  sleep 0.05
-done
-[[ -s "$state/display" ]] || { echo "on_display.sh: Xvfb did not start" >&2; exit 1; }
-DISPLAY=":$(head -n1 "$state/display")"
-export DISPLAY
 # A window manager, as the user has: Wine waits for one to map a window.
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
@@ -40,8 +36,18 @@ else
   [[ -f "$dir/CMakeCache.txt" ]] && export OTBOY_WINEPREFIX="$dir/wine-prefix-toolkit"
 fi
 
+# One program at a time in it: the prefix's server has one foreground window and
+# one keyboard focus for all its programs, whatever display each is on, so two
+# side by side take the focus from each other. (ctest runs the cases one at a
+# time already; this covers two builds' runs, or a run by hand, at once.)
+if [[ -n "${OTBOY_WINEPREFIX:-}" ]]; then
+  mkdir -p "$(dirname "$OTBOY_WINEPREFIX")"
+  exec 9>"$OTBOY_WINEPREFIX.desktop.lock"
+  flock 9
+fi
+
 set +e
-"$root/cmake/wine-run.sh" "$@"
+"$root/cmake/wine-run.sh" "$@" 9>&-
 code=$?
 set -e
 exit "$code"

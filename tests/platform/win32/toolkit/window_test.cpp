@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Win32 toolkit's windows and controls as the program's logic relies on them.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -6,6 +7,7 @@
 
 #include <vector>
 
+#include "platform/toolkit_contract.h"
 #include "platform/toolkit_designs.h"
 #include "platform/win32/toolkit/win32_text.h"
 #include "runtime/run_time_error.h"
@@ -25,6 +27,55 @@ using test::win32;
 using toolkit::ControlDesign;
 using toolkit::ControlKind;
 using toolkit::WindowState;
+
+// How a user and the screen meet the Win32 toolkit, for the toolkit's contract.
+struct Win32Driver {
+  using Watch = HWND;
+  static toolkit::Toolkit& toolkit() { return theToolkit(); }
+  static void show(toolkit::Window& window) {
+    window.setVisible(true);
+    const HWND hwnd = win32(window).hwnd();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return IsWindowVisible(hwnd) && GetActiveWindow() == hwnd; }));
+  }
+  // A click as the control itself takes it from the mouse.
+  static void click(toolkit::Window& window, const std::string& name) {
+    SendMessageW(control(window, name), BM_CLICK, 0, 0);
+  }
+  static void pressCloseBox(toolkit::Window& window) {
+    SendMessageW(win32(window).hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  }
+  static bool ticked(toolkit::Window& window, const std::string& name) {
+    return SendMessageW(control(window, name), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  }
+  static bool enabled(toolkit::Window& window, const std::string& name) {
+    return IsWindowEnabled(control(window, name)) != FALSE;
+  }
+  static bool onScreen(toolkit::Window& window) {
+    return IsWindowVisible(win32(window).hwnd()) != FALSE;
+  }
+  static bool iconic(toolkit::Window& window) { return IsIconic(win32(window).hwnd()) != FALSE; }
+  static std::string captionShown(toolkit::Window& window) {
+    return narrow(test::textOf(win32(window).hwnd()));
+  }
+  static Watch watch(toolkit::Window& window) { return win32(window).hwnd(); }
+  static bool shown(Watch hwnd) { return IsWindowVisible(hwnd) != FALSE; }
+  static bool destroyed(Watch hwnd) { return IsWindow(hwnd) == FALSE; }
+  static bool waitUntil(const std::function<bool()>& done) { return test::waitUntil(done); }
+  static void processEventsFor(std::chrono::milliseconds duration) {
+    test::processEventsFor(duration);
+  }
+};
+
+}  // namespace
+}  // namespace otboy::win32
+
+namespace otboy::test {
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32ToolkitContract, ToolkitContract, ::otboy::win32::Win32Driver);
+}  // namespace otboy::test
+
+namespace otboy::win32 {
+namespace {
 
 class Win32WindowTest : public ::testing::Test {
  protected:
@@ -153,93 +204,7 @@ TEST_F(Win32WindowTest, BordersAndTaskBarButtons) {
   EXPECT_EQ(client.right, 319);
 }
 
-TEST_F(Win32WindowTest, ProgramSetValueRaisesClickOnlyOnChangeBeforeReturning) {
-  toolkit::CheckBox& check = window->checkBox("Check1");
-  std::vector<int16_t> seen;  // the value each Click handler saw
-  check.click.handler = [&] { seen.push_back(check.value()); };
-
-  EXPECT_EQ(check.value(), 0);
-  check.setValue(1);
-  EXPECT_EQ(seen, std::vector<int16_t>{1});
-  EXPECT_EQ(SendMessageW(control(*window, "Check1"), BM_GETCHECK, 0, 0), BST_CHECKED);
-  check.setValue(1);
-  EXPECT_EQ(seen, std::vector<int16_t>{1});
-  check.setValue(0);
-  EXPECT_EQ(seen, (std::vector<int16_t>{1, 0}));
-  EXPECT_EQ(SendMessageW(control(*window, "Check1"), BM_GETCHECK, 0, 0), BST_UNCHECKED);
-  EXPECT_THROW(check.setValue(3), RunTimeError);
-  processEventsFor(50ms);
-  EXPECT_EQ(seen.size(), 2u);  // nothing comes later
-}
-
-TEST_F(Win32WindowTest, UserClickTogglesThenRaisesOneClick) {
-  show();
-  toolkit::CheckBox& check = window->checkBox("Check1");
-  std::vector<int16_t> seen;
-  check.click.handler = [&] { seen.push_back(check.value()); };
-  click("Check1");
-  EXPECT_EQ(seen, std::vector<int16_t>{1});
-  click("Check1");
-  EXPECT_EQ(seen, (std::vector<int16_t>{1, 0}));
-  // A grey box becomes ticked.
-  check.click.handler = nullptr;
-  check.setValue(2);
-  check.click.handler = [&] { seen.push_back(check.value()); };
-  click("Check1");
-  EXPECT_EQ(seen, (std::vector<int16_t>{1, 0, 1}));
-  processEventsFor(50ms);
-  EXPECT_EQ(seen.size(), 3u);
-}
-
-TEST_F(Win32WindowTest, DisabledButtonRaisesNoClick) {
-  show();
-  toolkit::PushButton& button = window->pushButton("Command1");
-  int clicks = 0;
-  button.click.handler = [&] { ++clicks; };
-  EXPECT_EQ(test::textOf(control(*window, "Command1")), L"&OK");
-
-  button.setEnabled(false);
-  EXPECT_FALSE(button.enabled());
-  EXPECT_FALSE(IsWindowEnabled(control(*window, "Command1")));
-  click("Command1");
-  EXPECT_EQ(clicks, 0);
-
-  button.setEnabled(true);
-  click("Command1");
-  EXPECT_EQ(clicks, 1);
-}
-
-TEST_F(Win32WindowTest, CloseBoxAsksAndTheWindowStays) {
-  show();
-  int asked = 0;
-  window->closeBox.handler = [&] { ++asked; };
-  SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-  EXPECT_EQ(asked, 1);
-  processEventsFor(30ms);
-  EXPECT_TRUE(IsWindow(hwnd));
-  EXPECT_TRUE(window->visible());
-  EXPECT_TRUE(IsWindowVisible(hwnd));
-}
-
-TEST_F(Win32WindowTest, WindowMayBeDestroyedInsideItsOwnEvents) {
-  show();
-  window->pushButton("Command1").click.handler = [&] { window.reset(); };
-  click("Command1");
-  ASSERT_EQ(window, nullptr);
-  EXPECT_FALSE(IsWindowVisible(hwnd));  // hidden at once, destroyed later
-  EXPECT_TRUE(waitUntil([&] { return !IsWindow(hwnd); }));
-
-  window = theToolkit().createWindow(testDesign());
-  hwnd = win32(*window).hwnd();
-  show();
-  window->closeBox.handler = [&] { window.reset(); };
-  SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-  EXPECT_EQ(window, nullptr);
-  EXPECT_TRUE(waitUntil([&] { return !IsWindow(hwnd); }));
-
-  // Outside any of its handlers it goes at once.
-  window = theToolkit().createWindow(testDesign());
-  hwnd = win32(*window).hwnd();
+TEST_F(Win32WindowTest, AWindowDestroyedOutsideItsHandlersGoesAtOnce) {
   window.reset();
   EXPECT_FALSE(IsWindow(hwnd));
 }
@@ -267,56 +232,14 @@ TEST_F(Win32WindowTest, HideThenShowInOneHandlerNeverHidesTheWindow) {
   EXPECT_TRUE(waitUntil([&] { return !IsWindowVisible(hwnd); }));
 }
 
-TEST_F(Win32WindowTest, TimerTicksOnlyWhileEnabledAlsoHiddenOrMinimised) {
-  toolkit::Timer& timer = window->timer("Timer1");
-  int ticks = 0;
-  timer.timer.handler = [&] { ++ticks; };
-  EXPECT_EQ(timer.intervalMs(), 20);
-  EXPECT_FALSE(timer.enabled());
-  processEventsFor(150ms);
-  EXPECT_EQ(ticks, 0);  // off at creation
-
-  timer.setEnabled(true);  // the window is hidden
-  EXPECT_TRUE(waitUntil([&] { return ticks >= 3; }));
-
+TEST_F(Win32WindowTest, TheUsersMinimiseIsSeenAndAWindowMinimisedWhileHiddenShowsMinimised) {
   show();
-  window->setWindowState(WindowState::Minimized);
-  ASSERT_TRUE(waitUntil([&] { return IsIconic(hwnd) != FALSE; }));
-  ticks = 0;
-  EXPECT_TRUE(waitUntil([&] { return ticks >= 3; }));
-
-  timer.setEnabled(false);
-  const int stopped = ticks;
-  processEventsFor(150ms);
-  EXPECT_EQ(ticks, stopped);
-}
-
-TEST_F(Win32WindowTest, MinimiseRestoreAndHideKeepTheWindow) {
-  show();
-  window->checkBox("Check1").setValue(1);
-  window->setWindowState(WindowState::Minimized);
-  EXPECT_EQ(window->windowState(), WindowState::Minimized);
-  EXPECT_TRUE(waitUntil([&] { return IsIconic(hwnd) != FALSE; }));
-  EXPECT_TRUE(window->visible());
-
-  window->setWindowState(WindowState::Normal);
-  EXPECT_EQ(window->windowState(), WindowState::Normal);
-  EXPECT_TRUE(waitUntil([&] { return !IsIconic(hwnd) && IsWindowVisible(hwnd); }));
-
-  // The user minimises it.
   SendMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   EXPECT_TRUE(waitUntil([&] { return window->windowState() == WindowState::Minimized; }));
   window->setWindowState(WindowState::Normal);
-
   window->setVisible(false);
-  EXPECT_FALSE(window->visible());
-  EXPECT_TRUE(waitUntil([&] { return !IsWindowVisible(hwnd); }));
-  EXPECT_EQ(window->checkBox("Check1").value(), 1);
-  window->setCaption("Установленно на 03:45");
-  EXPECT_EQ(window->caption(), "Установленно на 03:45");
-  EXPECT_EQ(test::textOf(hwnd), L"Установленно на 03:45");
+  ASSERT_TRUE(waitUntil([&] { return !IsWindowVisible(hwnd); }));
 
-  // Minimised while hidden: shown minimised.
   window->setWindowState(WindowState::Minimized);
   window->setVisible(true);
   EXPECT_TRUE(waitUntil([&] { return IsWindowVisible(hwnd) && IsIconic(hwnd); }));
@@ -365,6 +288,70 @@ TEST_F(Win32WindowTest, FocusFollowsTabIndexAndEnterOrTheAccessKeyPressTheButton
   EXPECT_TRUE(waitUntil([&] { return GetFocus() == control(*window, "Command1"); }));
 }
 
+// A key as Windows posts it: repeat count 1, bit 30 set for an auto-repeat, bits
+// 30 and 31 for the release.
+void postKey(HWND to, UINT key, bool down, bool repeat) {
+  LPARAM flags = 1 | (static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16);
+  if (repeat || !down) flags |= static_cast<LPARAM>(1) << 30;
+  if (!down) flags |= static_cast<LPARAM>(1) << 31;
+  PostMessageW(to, down ? WM_KEYDOWN : WM_KEYUP, key, flags);
+}
+
+TEST_F(Win32WindowTest, AHeldEnterOrSpacePressesTheButtonOnce) {
+  show();
+  int clicks = 0;
+  window->pushButton("Command1").click.handler = [&] { ++clicks; };
+  HWND button = control(*window, "Command1");
+  for (const UINT key : {VK_RETURN, VK_SPACE}) {
+    clicks = 0;
+    window->pushButton("Command1").setFocus();
+    ASSERT_EQ(GetFocus(), button);
+    postKey(button, key, true, false);
+    for (int i = 0; i < 5; ++i) postKey(button, key, true, true);
+    postKey(button, key, false, false);
+    processEventsFor(100ms);
+    EXPECT_EQ(clicks, 1) << (key == VK_RETURN ? "Enter" : "Space");
+    // A second stroke is a second press.
+    postKey(button, key, true, false);
+    postKey(button, key, false, false);
+    EXPECT_TRUE(waitUntil([&] { return clicks == 2; })) << (key == VK_RETURN ? "Enter" : "Space");
+  }
+}
+
+TEST_F(Win32WindowTest, TheTimeFieldsColonIsSelectedWheneverItGetsTheFocus) {
+  HWND text = control(*window, "Text1");
+  const auto selection = [&] {
+    DWORD from = 0, to = 0;
+    SendMessageW(text, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    return std::pair<DWORD, DWORD>(from, to);
+  };
+  // At start: typing replaces the ":".
+  show();
+  ASSERT_EQ(GetFocus(), text);
+  processEventsFor(30ms);
+  EXPECT_EQ(selection(), (std::pair<DWORD, DWORD>(0, 1)));
+  for (const wchar_t c : std::wstring(L"07:15")) PostMessageW(text, WM_CHAR, c, 1);
+  processEventsFor(50ms);
+  EXPECT_EQ(window->textBox("Text1").text(), "07:15");
+
+  // By a click, the ":" given back, the focus elsewhere meanwhile.
+  window->textBox("Text1").setText(":");
+  window->pushButton("Command1").setFocus();
+  const RECT place = placeOf(text);
+  test::clickAt(text, POINT{(place.right - place.left) / 2 + 10, (place.bottom - place.top) / 2});
+  processEventsFor(30ms);
+  EXPECT_EQ(GetFocus(), text);
+  EXPECT_EQ(selection(), (std::pair<DWORD, DWORD>(0, 1)));
+
+  // A time typed already stays where the click puts the caret.
+  window->textBox("Text1").setText("07:15");
+  window->pushButton("Command1").setFocus();
+  test::clickAt(text, POINT{(place.right - place.left) / 2 + 10, (place.bottom - place.top) / 2});
+  processEventsFor(30ms);
+  const auto [from, to] = selection();
+  EXPECT_EQ(from, to);
+}
+
 TEST_F(Win32WindowTest, TextBoxKeepsItsTextCentredWithItsToolTip) {
   HWND text = control(*window, "Text1");
   toolkit::TextBox& box = window->textBox("Text1");
@@ -385,20 +372,6 @@ TEST_F(Win32WindowTest, TextBoxKeepsItsTextCentredWithItsToolTip) {
   info.lpszText = tip;
   SendMessageW(tips, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&info));
   EXPECT_EQ(std::wstring(tip), L"Вводить в формате (03:45)");
-}
-
-TEST_F(Win32WindowTest, EventLoopEndsWithTheCodeAskedForBeforeOrWhileItRuns) {
-  theToolkit().quitEventLoop(3);  // before the loop runs: it returns at once
-  EXPECT_EQ(theToolkit().runEventLoop(), 3);
-
-  toolkit::Timer& timer = window->timer("Timer1");
-  int ticks = 0;
-  timer.timer.handler = [&] {
-    if (++ticks == 2) theToolkit().quitEventLoop(4);
-  };
-  timer.setEnabled(true);
-  EXPECT_EQ(theToolkit().runEventLoop(), 4);
-  EXPECT_GE(ticks, 2);
 }
 
 TEST_F(Win32WindowTest, MessageBoxIsModalWithTheProgramsCaption) {

@@ -1,4 +1,5 @@
-#include "app/center_on_screen.h"
+// SPDX-License-Identifier: MIT
+#include "windows_shared/center_on_screen.h"
 
 #include <algorithm>
 #include <cmath>

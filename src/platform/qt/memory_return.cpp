@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+#include "platform/qt/memory_return.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QTimer>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace otboy::qt {
+
+void returnFreeMemoryAfter(QObject* going) {
+#if defined(__GLIBC__)
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || !going) return;
+  // Destroyed is told while the object is still being taken apart: the pages
+  // are handed back once that has ended.
+  QObject::connect(going, &QObject::destroyed, app,
+                   [app] { QTimer::singleShot(0, app, [] { malloc_trim(0); }); });
+#else
+  (void)going;
+#endif
+}
+
+}  // namespace otboy::qt

@@ -1,0 +1,266 @@
+// SPDX-License-Identifier: MIT
+// The system-bus services when a peer stops answering (stopped with SIGSTOP):
+// the bus daemon itself, NetworkManager in the middle of a hang-up, logind while
+// the computer is to be held awake. Every call comes back within its bound, and
+// what the program gave up on is never carried out when the peer wakes up.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDBusArgument>
+#include <QElapsedTimer>
+#include <QThread>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "dialup/hang_up.h"
+#include "platform/linux/bus_mocks.h"
+#include "platform/linux/locale_codec.h"
+#include "platform/linux/system_bus_link.h"
+#include "platform/linux/system_bus_services.h"
+#include "runtime/run_time_error.h"
+
+namespace otboy {
+namespace {
+
+using linux_backend::SystemBusLink;
+using test::MockBus;
+using test::NetworkManagerMock;
+
+const QString kLogind = QStringLiteral("org.freedesktop.login1");
+const QString kLogindPath = QStringLiteral("/org/freedesktop/login1");
+const QString kSystemd = QStringLiteral("org.freedesktop.systemd1");
+const QString kSystemdPath = QStringLiteral("/org/freedesktop/systemd1");
+const std::string kMoniker = "winmgmts:{impersonationLevel=impersonate,(Shutdown)}//./root/cimv2";
+const std::string kQuery = "SELECT * FROM Win32_OperatingSystem WHERE Primary=true";
+
+// Far above each bound (4 s a call, 3 s a hang-up), far below waiting for ever.
+constexpr qint64 kNoticedMs = 10000;
+
+// A process stopped for the life of this object.
+class Frozen {
+ public:
+  explicit Frozen(pid_t pid) : pid_(pid) { EXPECT_EQ(::kill(pid_, SIGSTOP), 0); }
+  ~Frozen() { ::kill(pid_, SIGCONT); }
+  Frozen(const Frozen&) = delete;
+  Frozen& operator=(const Frozen&) = delete;
+
+ private:
+  pid_t pid_;
+};
+
+pid_t busDaemon() {
+  const std::string config =
+      std::string("--config-file=") + std::getenv("OTBOY_SYSTEM_BUS_DIR") + "/bus.conf";
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (line.find("dbus-daemon") != std::string::npos && line.find(config) != std::string::npos) {
+      return static_cast<pid_t>(std::stoi(entry.path().filename().string()));
+    }
+  }
+  ADD_FAILURE() << "no bus daemon";
+  return 0;
+}
+
+pid_t owner(MockBus& bus, const QString& service) {
+  const QVariantList pid =
+      bus.call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+               QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"),
+               {service});
+  return pid.isEmpty() ? 0 : static_cast<pid_t>(pid.constFirst().toUInt());
+}
+
+size_t inhibitors(MockBus& bus) {
+  const QVariantList reply =
+      bus.call(kLogind, kLogindPath, QStringLiteral("org.freedesktop.login1.Manager"),
+               QStringLiteral("ListInhibitors"));
+  size_t count = 0;
+  if (reply.isEmpty()) return count;
+  const QDBusArgument list = reply.constFirst().value<QDBusArgument>();
+  list.beginArray();
+  while (!list.atEnd()) {
+    QString what, who, why, mode;
+    uint uid = 0, pid = 0;
+    list.beginStructure();
+    list >> what >> who >> why >> mode >> uid >> pid;
+    list.endStructure();
+    ++count;
+  }
+  list.endArray();
+  return count;
+}
+
+// logind notices a closed lock a moment later.
+size_t settledInhibitors(MockBus& bus, size_t wanted) {
+  QElapsedTimer clock;
+  clock.start();
+  size_t now = inhibitors(bus);
+  while (now != wanted && clock.elapsed() < 3000) {
+    QThread::msleep(20);
+    now = inhibitors(bus);
+  }
+  return now;
+}
+
+void settle(std::chrono::milliseconds pause) {
+  QThread::msleep(static_cast<unsigned long>(pause.count()));
+}
+
+class FrozenBus : public testing::Test {
+ protected:
+  void SetUp() override {
+    nm.reset();
+    bus.clearCalls(kLogind, kLogindPath);
+    bus.clearCalls(kSystemd, kSystemdPath);
+  }
+
+  std::shared_ptr<SystemBusLink> link = std::make_shared<SystemBusLink>();
+  MockBus bus;
+  NetworkManagerMock nm{bus};
+};
+
+// Stopped before the first call: the connection itself never completes.
+TEST_F(FrozenBus, BeforeConnectingEveryServiceAnswersInTimeAndNothingGoesOutLater) {
+  const QString eth = nm.addEthernetDevice(QStringLiteral("mock_Ethernet1"), "eth0");
+  nm.activate({eth}, nm.addConnection(QStringLiteral("Билайн DSL"), "pppoe"), "1");
+  const auto keepAwake = linux_backend::makeLogindKeepAwake(link);
+  const auto dialUp = linux_backend::makeNetworkManagerDialUp(link);
+  const auto exitWindows = linux_backend::makeLogindExitWindows(link);
+  const auto monikers = linux_backend::makeManagementMonikers(link);
+  const auto codec = linux_backend::makeLocaleCodec();
+  {
+    Frozen frozen(busDaemon());
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(keepAwake->hold("Установленно на 03:45"));
+    EXPECT_FALSE(keepAwake->hold("Установленно на 03:45")) << "still unanswered: no second lock";
+    int32_t returnCode = 0;
+    HangUp(*dialUp, *codec, "", returnCode);
+    EXPECT_EQ(returnCode, kRasErrorServiceUnavailable);
+    EXPECT_EQ(exitWindows->ExitWindowsEx(EWX_SHUTDOWN, 0), 0);
+    const auto systems = monikers->bindMoniker(kMoniker)->ExecQuery(kQuery);
+    EXPECT_THROW(systems->next()->Win32Shutdown(1), RunTimeError);
+    EXPECT_LT(clock.elapsed(), kNoticedMs);
+  }
+  settle(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(nm.deactivated().isEmpty());
+  EXPECT_TRUE(bus.methodCalls(kLogind, kLogindPath, QStringLiteral("PowerOff")).empty());
+  EXPECT_TRUE(bus.methodCalls(kSystemd, kSystemdPath, QStringLiteral("StartUnit")).empty());
+  EXPECT_EQ(settledInhibitors(bus, 0), 0u) << "a lock given up on came back";
+  // Awake again, the bus serves as before.
+  EXPECT_TRUE(keepAwake->hold("Установленно на 03:45"));
+  EXPECT_EQ(settledInhibitors(bus, 1), 1u);
+  EXPECT_NE(exitWindows->ExitWindowsEx(EWX_SHUTDOWN, 0), 0);
+}
+
+// Stopped after the connection was made: the first call waits its bound, the
+// later ones no longer than it takes to see that the bus daemon is silent, and
+// none of them is delivered when it wakes.
+TEST_F(FrozenBus, AfterConnectingTheShutdownRequestsAreNotLeftForTheMorning) {
+  const auto dialUp = linux_backend::makeNetworkManagerDialUp(link);
+  const auto exitWindows = linux_backend::makeLogindExitWindows(link);
+  const auto monikers = linux_backend::makeManagementMonikers(link);
+  const auto codec = linux_backend::makeLocaleCodec();
+  int32_t returnCode = -1;
+  HangUp(*dialUp, *codec, "", returnCode);
+  ASSERT_EQ(returnCode, kRasSuccess) << "connected and answered before the freeze";
+  {
+    Frozen frozen(busDaemon());
+    QElapsedTimer clock;
+    clock.start();
+    HangUp(*dialUp, *codec, "", returnCode);
+    EXPECT_EQ(returnCode, kRasErrorServiceUnavailable);
+    EXPECT_EQ(exitWindows->ExitWindowsEx(EWX_SHUTDOWN, 0), 0);
+    const auto systems = monikers->bindMoniker(kMoniker)->ExecQuery(kQuery);
+    EXPECT_THROW(systems->next()->Win32Shutdown(1), RunTimeError);
+    EXPECT_LT(clock.elapsed(), kNoticedMs);
+  }
+  settle(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(bus.methodCalls(kLogind, kLogindPath, QStringLiteral("PowerOff")).empty());
+  EXPECT_TRUE(bus.methodCalls(kSystemd, kSystemdPath, QStringLiteral("StartUnit")).empty());
+  EXPECT_NE(exitWindows->ExitWindowsEx(EWX_SHUTDOWN, 0), 0);
+  EXPECT_EQ(bus.methodCalls(kLogind, kLogindPath, QStringLiteral("PowerOff")).size(), 1u);
+}
+
+// NetworkManager stops at the second of eight hang-ups: the hang-up as a whole
+// keeps its bound, the rest are not asked for, and logind is still served.
+TEST_F(FrozenBus, NetworkManagerStoppingHalfWayCostsTheHangUpOneBound) {
+  QStringList active;
+  for (int i = 0; i < 8; ++i) {
+    const QString device =
+        nm.addEthernetDevice(QStringLiteral("mock_Modem%1").arg(i), QStringLiteral("ppp%1").arg(i));
+    active << nm.activate({device},
+                          nm.addConnection(QStringLiteral("Модем %1").arg(i),
+                                           i % 2 == 0 ? QStringLiteral("pppoe") : "vpn"),
+                          QString::number(i + 1));
+  }
+  bus.call(NetworkManagerMock::kService, NetworkManagerMock::kManagerPath,
+           QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddMethod"),
+           {QStringLiteral("org.freedesktop.NetworkManager"),
+            QStringLiteral("DeactivateConnection"), QStringLiteral("o"), QString(),
+            QStringLiteral("self._otboy_calls = getattr(self, '_otboy_calls', 0) + 1\n"
+                           "if self._otboy_calls == 2:\n"
+                           "    import os, signal\n"
+                           "    os.kill(os.getpid(), signal.SIGSTOP)\n"
+                           "self.deactivate_connection(self, args[0])\n")});
+  const pid_t networkManager = owner(bus, NetworkManagerMock::kService);
+  ASSERT_NE(networkManager, 0);
+  const auto dialUp = linux_backend::makeNetworkManagerDialUp(link);
+  const auto exitWindows = linux_backend::makeLogindExitWindows(link);
+  const auto codec = linux_backend::makeLocaleCodec();
+
+  QElapsedTimer clock;
+  clock.start();
+  testing::internal::CaptureStderr();
+  int32_t returnCode = -1;
+  HangUp(*dialUp, *codec, "", returnCode);
+  const qint64 hangUpMs = clock.elapsed();
+  EXPECT_NE(exitWindows->ExitWindowsEx(EWX_SHUTDOWN, 0), 0) << "logind is not frozen";
+  const std::string trail = testing::internal::GetCapturedStderr();
+  ::kill(networkManager, SIGCONT);
+
+  EXPECT_EQ(returnCode, kRasErrorServiceUnavailable);
+  EXPECT_LT(hangUpMs, kNoticedMs);
+  EXPECT_EQ(bus.methodCalls(kLogind, kLogindPath, QStringLiteral("PowerOff")).size(), 1u);
+  // The first went down; the second was under way when NetworkManager stopped;
+  // the other six were never asked for.
+  EXPECT_EQ(nm.deactivated(), active.mid(0, 2));
+  EXPECT_NE(trail.find("No answer within the hang-up's 3 s, not asked again"), std::string::npos)
+      << trail;
+}
+
+// logind stops while the computer is to be held awake: the hold says it failed,
+// no second request goes out while the first is unanswered, and once logind is
+// back one lock is held, never two.
+TEST_F(FrozenBus, FrozenLogindNeverLeavesTwoLocks) {
+  const auto keepAwake = linux_backend::makeLogindKeepAwake(link);
+  ASSERT_TRUE(keepAwake->hold("Установленно на 03:44"));
+  keepAwake->release();
+  ASSERT_EQ(settledInhibitors(bus, 0), 0u);
+  testing::internal::CaptureStderr();
+  {
+    Frozen frozen(owner(bus, kLogind));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(keepAwake->hold("Установленно на 03:45"));
+    EXPECT_FALSE(keepAwake->hold("Установленно на 03:45"));
+    EXPECT_LT(clock.elapsed(), kNoticedMs);
+  }
+  const std::string trail = testing::internal::GetCapturedStderr();
+  EXPECT_NE(trail.find(" keep-awake: logind not reachable: "), std::string::npos) << trail;
+  EXPECT_EQ(std::count(trail.begin(), trail.end(), '\n'), 1) << trail;
+  EXPECT_EQ(settledInhibitors(bus, 0), 0u) << "the late lock was kept";
+  EXPECT_TRUE(keepAwake->hold("Установленно на 03:45"));
+  EXPECT_TRUE(keepAwake->hold("Установленно на 03:45"));
+  EXPECT_EQ(settledInhibitors(bus, 1), 1u);
+  EXPECT_EQ(inhibitors(bus), 1u);
+}
+
+}  // namespace
+}  // namespace otboy
