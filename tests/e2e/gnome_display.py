@@ -30,8 +30,9 @@ HELPERS = r"""
   const now = () => GLib.get_monotonic_time();
   // As the openbox cases have it: a window is where it belongs as soon as it is back.
   imports.gi.St.Settings.get().inhibit_animations();
-  const byId = id => global.get_window_actors().map(a => a.meta_window)
-    .find(w => w.get_description().startsWith('0x' + id.toString(16)));
+  const actorOf = id => global.get_window_actors()
+    .find(a => a.meta_window.get_description().startsWith('0x' + id.toString(16)));
+  const byId = id => { const a = actorOf(id); return a ? a.meta_window : null; };
   global._otboy = {
     press(x, y, button) {
       pointer.notify_absolute_motion(now(), x, y);
@@ -61,7 +62,8 @@ HELPERS = r"""
       return ({title: w.title, decorated: w.decorated, minimized: w.minimized,
         type: w.window_type, canClose: w.can_close(), canMinimize: w.can_minimize(),
         canMaximize: w.can_maximize(), skipTaskbar: w.skip_taskbar,
-        frame: [r.x, r.y, r.width, r.height], hasFocus: w.has_focus()});
+        frame: [r.x, r.y, r.width, r.height], hasFocus: w.has_focus(),
+        onScreen: actorOf(id).visible && actorOf(id).is_mapped() && !w.minimized});
     },
     tasklist() {
       // The windows the shell's window switcher (Alt+Tab) offers.
@@ -179,6 +181,18 @@ class GnomeDisplay(Display):
         """What the script gives, as the shell prints it (JSON for our helpers)."""
         return self._gdbus_eval(script)
 
+    def call_script(self, script):
+        """A script's result, decoded."""
+        return json.loads(self.eval(script))
+
+    @property
+    def wayland_display(self):
+        return self._wayland
+
+    @property
+    def runtime_dir(self):
+        return self._runtime
+
     def call(self, expression):
         """One of our helpers' results, decoded."""
         return json.loads(self.eval(f"global._otboy.{expression}"))
@@ -224,6 +238,10 @@ class GnomeDisplay(Display):
         return left + x, top + y
 
     def click(self, window, x, y, double=False):
+        # XWayland maps a window before the shell shows it (a slow program's first
+        # picture comes late): a click before then would land on the desktop.
+        wait_for(f"window {window} on the shell's screen",
+                 lambda: (self.shell_window(window) or {}).get("onScreen"), 20)
         sx, sy = self._at(window, x, y)
         self._click_at(sx, sy)
         if double:

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QStyledItemDelegate>
+#include <algorithm>
+#include <numeric>
 
 #include "platform/qt/widgets.h"
 
@@ -12,11 +14,19 @@ namespace otboy::qt {
 namespace {
 
 constexpr int kIndentPerLevel = 8;
+// Sub-folders measured for the list's width: beyond this many, the longest names.
+constexpr size_t kMeasuredSubfolders = 64;
 
-// Each folder is indented by its depth, as a classic folder list draws it.
+// Each folder is indented by its depth, as a classic folder list draws it. The
+// list sizes every row like its first (uniform sizes): that size is as wide as the
+// widest row, so the deepest folders get the room their whole names need (the
+// list scrolls sideways where they are wider than it).
 class IndentDelegate final : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  IndentDelegate(FolderRowsModel* model, QObject* parent)
+      : QStyledItemDelegate(parent), model_(model) {
+    QObject::connect(model, &QAbstractItemModel::modelReset, this, [this] { widest_ = -1; });
+  }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
@@ -26,13 +36,27 @@ class IndentDelegate final : public QStyledItemDelegate {
   }
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return QStyledItemDelegate::sizeHint(option, index) + QSize(indent(index), 0);
+    const QSize own = rowSize(option, index);
+    if (widest_ < 0) {
+      widest_ = 0;
+      for (int row : model_->widestCandidates()) {
+        widest_ = std::max(widest_, rowSize(option, model_->index(row, 0)).width());
+      }
+    }
+    return QSize(std::max(own.width(), widest_), own.height());
   }
 
  private:
+  QSize rowSize(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    return QStyledItemDelegate::sizeHint(option, index) + QSize(indent(index), 0);
+  }
+
   static int indent(const QModelIndex& index) {
     return index.data(FolderRowsModel::kLevelRole).toInt() * kIndentPerLevel;
   }
+
+  FolderRowsModel* model_;
+  mutable int widest_ = -1;  // of the rows as they are now; -1: not measured yet
 };
 
 }  // namespace
@@ -65,6 +89,24 @@ QByteArray FolderRowsModel::pathOf(int row) const {
   return {};
 }
 
+std::vector<int> FolderRowsModel::widestCandidates() const {
+  std::vector<int> rows(ancestors_.size());
+  std::iota(rows.begin(), rows.end(), 0);
+  std::vector<size_t> subfolders(subfolders_.size());
+  std::iota(subfolders.begin(), subfolders.end(), size_t{0});
+  if (subfolders.size() > kMeasuredSubfolders) {
+    const auto longer = [this](size_t a, size_t b) {
+      return subfolders_[a].shown.size() > subfolders_[b].shown.size();
+    };
+    std::nth_element(subfolders.begin(),
+                     subfolders.begin() + static_cast<std::ptrdiff_t>(kMeasuredSubfolders),
+                     subfolders.end(), longer);
+    subfolders.resize(kMeasuredSubfolders);
+  }
+  for (size_t at : subfolders) rows.push_back(static_cast<int>(ancestors_.size() + at));
+  return rows;
+}
+
 int FolderRowsModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(ancestors_.size() + subfolders_.size());
 }
@@ -92,7 +134,7 @@ DirListWidget::DirListWidget(QWidget* parent)
       model_(new FolderRowsModel(style()->standardIcon(QStyle::SP_DirOpenIcon),
                                  style()->standardIcon(QStyle::SP_DirClosedIcon), this)) {
   setModel(model_);
-  setItemDelegate(new IndentDelegate(this));
+  setItemDelegate(new IndentDelegate(model_, this));
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setUniformItemSizes(true);  // lays out a hundred thousand folders at once

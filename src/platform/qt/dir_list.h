@@ -24,6 +24,9 @@ class FolderRowsModel final : public QAbstractListModel {
   // The row that stands for the path itself.
   int currentRow() const { return static_cast<int>(ancestors_.size()) - 1; }
   QByteArray pathOf(int row) const;
+  // The rows whose shown text may be the widest: every folder down to the path,
+  // and the sub-folders with the longest names (all of them when there are few).
+  std::vector<int> widestCandidates() const;
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 

@@ -10,9 +10,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "platform/qt/dir_list.h"
 #include "platform/qt/dir_scan.h"
 #include "platform/qt/drive_list.h"
 #include "platform/toolkit_designs.h"
@@ -86,6 +88,27 @@ TEST_F(ListsTest, DirListStartsAtHomeAndShowsFoldersInOrder) {
 
   window->dirList("Dir1").setPath(root.toStdString() + "/");
   EXPECT_EQ(dirChanges, 1);  // the same folder
+}
+
+// Every row is as wide as the widest: a deep folder's long name is never cut, the
+// list scrolls sideways instead (it sizes every row like its first, "/").
+TEST_F(ListsTest, DirListGivesTheDeepestFoldersTheirWholeNames) {
+  const QString deep = root + "/Музыка/Сборники/Долгое название папки";
+  ASSERT_TRUE(QDir().mkpath(deep + "/Ещё одна очень длинная вложенная папка"));
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(QDir(deep).mkpath(QString("п%1").arg(i)));
+  window->dirList("Dir1").setPath(deep.toStdString());
+  auto* list = widget<QListView>(*window, "Dir1");
+  QCoreApplication::processEvents();
+  const QFontMetrics metrics(list->font());
+  for (int row = 0; row < list->model()->rowCount(); ++row) {
+    const QModelIndex index = list->model()->index(row, 0);
+    const int needed = metrics.horizontalAdvance(index.data().toString());
+    // The text starts after the indent and the folder's picture.
+    const int indent = index.data(FolderRowsModel::kLevelRole).toInt() * 8;
+    const int room = list->visualRect(index).width() - indent - list->iconSize().width();
+    EXPECT_GE(room, needed) << index.data().toString().toStdString();
+  }
+  EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(ListsTest, DirListRefusesWhatItCannotOpenAndKeepsItsPath) {
