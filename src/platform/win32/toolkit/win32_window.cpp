@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/win32/toolkit/live_wait.h"
 #include "platform/win32/toolkit/win32_lists.h"
 #include "platform/win32/toolkit/win32_resources.h"
 #include "platform/win32/toolkit/win32_shared.h"
@@ -508,6 +509,11 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_CLOSE:
+      // Sent while a handler waits for the tone: asked again once it is over.
+      if (insideLiveWait()) {
+        PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+        return 0;
+      }
       // The program decides; the toolkit itself keeps the window open.
       closeBox.raise();
       return 0;
