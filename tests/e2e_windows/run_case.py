@@ -158,6 +158,16 @@ class Stack:
               "the rasapi32.dll planted beside otboy.exe was loaded")
         return [line.split(" ", 2) for line in lines]
 
+    def trail_file(self):
+        """The trail file the program keeps in the user's local application data."""
+        users = self.drive_c("users")
+        for user in sorted(os.listdir(users)) if os.path.isdir(users) else []:
+            path = os.path.join(users, user, "AppData", "Local", "otboy", "otboy.log")
+            if os.path.exists(path):
+                with open(path, "rb") as trail:
+                    return trail.read().decode("utf-8", "replace")
+        return ""
+
     def trace(self):
         with open(self.program_log, "rb") as out:
             return out.read().decode("utf-8", "replace")
@@ -338,6 +348,30 @@ def case_typical(s):
     hang_ups = [i for i, line in enumerate(lines) if ALARM_ORDER[2][1].search(line)]
     check(len(hang_ups) == 2 and hang_ups[0] > armed_at, f"{len(hang_ups)} hang-ups in the trace")
 
+    # The night in the trail file, dated, where a Windows user finds it.
+    trail = s.trail_file()
+    with open(os.path.join(s.artifacts, "trail.log"), "w", encoding="utf-8") as kept:
+        kept.write(trail)
+    day = time.strftime("%Y-%m-%d", time.localtime(sound))
+    for action in ("alarm: ", "tone: ", "hang-up: 2 connections down", "status: ", "shutdown: "):
+        check(re.search(r"^" + day + r" otboy: \d\d:\d\d " + re.escape(action), trail, re.M),
+              f"no {action!r} line in the trail file: {trail!r}")
+    log(f"trail file: {len(trail.encode())} bytes, {len(trail.splitlines())} lines")
+
+
+def case_typed_at_start(s):
+    """Right after the start the time field has the focus with its ":" selected:
+    typing a time replaces it, and OK arms for that very time."""
+    main = s.start()
+    s.display.activate(main)
+    s.display.type("07:15")
+    time.sleep(0.3)
+    s.shot(main, "typed")
+    s.click(main, MAIN["Command2"])
+    s.window(f"{ARMED_CAPTION} 07:15", visible=False)
+    check(not s.display.find_prefix(f"{ARMED_CAPTION} 07:15:", visible=False),
+          "armed for a time with the colon left over")
+
 
 def case_picture_button(s):
     """The picture button opens the media window and unloads the main window; COPI
@@ -417,6 +451,7 @@ def case_names(s):
 CASES = {
     "typical": case_typical,
     "picture_button": case_picture_button,
+    "typed_at_start": case_typed_at_start,
     "unplayable": case_unplayable,
     "names": case_names,
 }

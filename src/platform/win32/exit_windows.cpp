@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "platform/win32/binding.h"
+#include "runtime/trail.h"
 
 namespace otboy::win32 {
 
@@ -19,7 +20,12 @@ class User32ExitWindows : public ExitWindowsService {
   int32_t ExitWindowsEx(uint32_t flags, uint32_t reserved) override {
     // Bound first: a function that cannot be bound fails before anything changes.
     auto* exitWindows = exitWindows_.get();
-    return exitWindows(flags, reserved);
+    const BOOL accepted = exitWindows(flags, reserved);
+    // Said at once: Windows ends the session, the program with it, soon after.
+    writeTrail("shutdown", accepted
+                               ? "Windows accepted the shutdown (ExitWindowsEx)"
+                               : "ExitWindowsEx refused: error " + std::to_string(GetLastError()));
+    return accepted;
   }
 
  private:

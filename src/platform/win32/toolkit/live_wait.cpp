@@ -10,10 +10,18 @@ namespace {
 // Looks at `done` at least this often; also how late a repaint may come.
 constexpr DWORD kSliceMs = 10;
 
+thread_local int waiting = 0;
+
 }  // namespace
 
-ServiceWait makeLiveWait() {
+bool insideLiveWait() {
+  return waiting > 0;
+}
+
+std::function<void(const std::function<bool()>&, std::chrono::steady_clock::time_point)>
+makeLiveWait() {
   return [](const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline) {
+    ++waiting;
     while (!done() && std::chrono::steady_clock::now() < deadline) {
       MsgWaitForMultipleObjectsEx(0, nullptr, kSliceMs, QS_PAINT | QS_SENDMESSAGE, 0);
       // Sent messages are handled by the look itself; paint messages come back.
@@ -22,6 +30,7 @@ ServiceWait makeLiveWait() {
         DispatchMessageW(&msg);
       }
     }
+    --waiting;
   };
 }
 

@@ -4,9 +4,11 @@
 #include <commctrl.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <winnetwk.h>
 
 #include <algorithm>
 
+#include "platform/win32/binding.h"
 #include "runtime/run_time_error.h"
 
 namespace otboy::win32 {
@@ -30,6 +32,26 @@ class QuietDriveErrors {
  private:
   DWORD old_ = 0;
 };
+
+// The share a network drive stands for ("\\\\server\\share"), as the system
+// remembers the connection: no question reaches the server. (mpr.dll is no
+// KnownDLL: bound from the system folder, never imported.)
+std::wstring networkPath(const std::wstring& root) {
+  using GetConnection = DWORD WINAPI(LPCWSTR, LPWSTR, LPDWORD);
+  static GetConnection* const getConnection = [] {
+    HMODULE mpr = loadSystemLibrary("mpr.dll");
+    FARPROC found = mpr ? GetProcAddress(mpr, "WNetGetConnectionW") : nullptr;
+    return reinterpret_cast<GetConnection*>(reinterpret_cast<void (*)()>(found));
+  }();
+  if (getConnection == nullptr) return {};
+  wchar_t remote[MAX_PATH + 1] = {};
+  DWORD size = MAX_PATH + 1;
+  const std::wstring letter = root.substr(0, 2);
+  const DWORD result = getConnection(letter.c_str(), remote, &size);
+  // A connection whose server is away is still named.
+  if (result != NO_ERROR && result != ERROR_CONNECTION_UNAVAIL) return {};
+  return remote;
+}
 
 }  // namespace
 
@@ -109,11 +131,16 @@ std::vector<Drive> drives() {
     if (!(letters & (1u << i))) continue;
     Drive drive{std::wstring{static_cast<wchar_t>(L'A' + i), L':', L'\\'}, {}};
     const UINT type = GetDriveTypeW(drive.root.c_str());
-    // A floppy drive is asked nothing: it would spin up or wait for a disk.
+    // Labels are read where that is quick: a floppy drive would spin up or wait
+    // for a disk, and a network drive whose server is away holds the window for
+    // the network's timeout; it is named by its share's path instead.
     const bool floppy = type == DRIVE_REMOVABLE && i < 2;
     wchar_t label[MAX_PATH + 1] = {};
-    if (!floppy && GetVolumeInformationW(drive.root.c_str(), label, MAX_PATH + 1, nullptr, nullptr,
-                                         nullptr, nullptr, 0)) {
+    if (type == DRIVE_REMOTE) {
+      drive.label = networkPath(drive.root);
+    } else if (!floppy && type != DRIVE_NO_ROOT_DIR && type != DRIVE_UNKNOWN &&
+               GetVolumeInformationW(drive.root.c_str(), label, MAX_PATH + 1, nullptr, nullptr,
+                                     nullptr, nullptr, 0)) {
       drive.label = label;
     }
     found.push_back(std::move(drive));
@@ -197,17 +224,21 @@ void Win32DriveList::notify(WORD code) {
 }
 
 void Win32DriveList::dpiChanged(unsigned dpi) {
-  // The closed list is as high as its design says: its items' height is what
-  // can be set, so it is set until the whole comes out right.
+  // The closed list is as high as its design says (315 twips: 21 pixels at 96
+  // DPI, where the combo box's own is 23): its selection field's height is what
+  // can be set, so it is set until the whole comes out right. What the field's
+  // height is asked for is not always what it reads back (Wine adds 2), so each
+  // try corrects the last request by what is still off.
   const int wanted = toPixels(place().height, twipsPerPixelAt(dpi));
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  LRESULT request = SendMessageW(hwnd(), CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+  for (int attempt = 0; attempt < 4 && request > 0; ++attempt) {
     RECT box{};
     GetWindowRect(hwnd(), &box);
     const int off = wanted - (box.bottom - box.top);
     if (off == 0) break;
-    const LRESULT item = SendMessageW(hwnd(), CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
-    if (item <= 0 || item + off <= 0) break;
-    SendMessageW(hwnd(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), item + off);
+    request += off;
+    if (request <= 0) break;
+    SendMessageW(hwnd(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), request);
   }
 }
 
@@ -289,8 +320,20 @@ void Win32DirList::fill(const std::vector<std::wstring>& subfolders) {
     SendMessageW(hwnd(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.text.c_str()));
   }
   SendMessageW(hwnd(), LB_SETCURSEL, current, 0);
+  showTopWithCurrent();
   SendMessageW(hwnd(), WM_SETREDRAW, TRUE, 0);
   InvalidateRect(hwnd(), nullptr, TRUE);
+}
+
+void Win32DirList::showTopWithCurrent() {
+  const LRESULT current = SendMessageW(hwnd(), LB_GETCURSEL, 0, 0);
+  const LRESULT item = SendMessageW(hwnd(), LB_GETITEMHEIGHT, 0, 0);
+  RECT client{};
+  GetClientRect(hwnd(), &client);
+  if (current < 0 || item <= 0 || client.bottom <= 0) return;
+  const LRESULT rows = std::max<LRESULT>(1, client.bottom / item);
+  SendMessageW(hwnd(), LB_SETTOPINDEX, static_cast<WPARAM>(current < rows ? 0 : current - rows + 1),
+               0);
 }
 
 void Win32DirList::openSelected() {
@@ -368,6 +411,7 @@ void Win32DirList::dpiChanged(unsigned dpi) {
   ReleaseDC(hwnd(), dc);
   const int height = std::max<int>(scaled(16, dpi), metrics.tmHeight) + scaled(2, dpi);
   SendMessageW(hwnd(), LB_SETITEMHEIGHT, 0, height);
+  showTopWithCurrent();
   InvalidateRect(hwnd(), nullptr, TRUE);
 }
 

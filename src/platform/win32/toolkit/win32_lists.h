@@ -85,6 +85,9 @@ class Win32DirList final : public toolkit::DirList, public Win32Control {
   static LRESULT CALLBACK keys(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                DWORD_PTR self);
   void fill(const std::vector<std::wstring>& subfolders);
+  // The list from its top, as far as the current folder's row stays in sight
+  // (filled while it had no size yet, it would show that row on top).
+  void showTopWithCurrent();
   void openSelected();
 
   std::wstring path_;

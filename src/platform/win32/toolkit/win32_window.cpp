@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/win32/toolkit/live_wait.h"
 #include "platform/win32/toolkit/win32_accessible.h"
 #include "platform/win32/toolkit/win32_lists.h"
 #include "platform/win32/toolkit/win32_resources.h"
@@ -554,6 +555,11 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_CLOSE:
+      // Sent while a handler waits for the tone: asked again once it is over.
+      if (insideLiveWait()) {
+        PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+        return 0;
+      }
       // The program decides; the toolkit itself keeps the window open.
       closeBox.raise();
       return 0;
@@ -611,9 +617,12 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_DPICHANGED: {
+      // Where and how large the system suggests (moving it by a pixel keeps it on
+      // the new screen); the client area then fitted to the design at that DPI.
       const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-      SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
       layout(HIWORD(wParam));
       return 0;
     }

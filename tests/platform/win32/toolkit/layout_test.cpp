@@ -135,12 +135,67 @@ TEST(Layout, MediaWindow) {
   EXPECT_EQ(client.right, 274);
   EXPECT_EQ(client.bottom, 148);
   expectCaptionsFit(design, *window);
-  // The closed drive list is about as high as its design (the system keeps
-  // it high enough for its font) and clear of the folder list below.
+  // The closed drive list is as high as its design (315 twips), not the
+  // combo box's own 23 pixels, and clear of the folder list below.
   const RECT drive = placeOf(control(*window, "Drive1"));
-  EXPECT_NEAR(drive.bottom - drive.top, 21, 2);
+  EXPECT_EQ(drive.bottom - drive.top, 21);
   EXPECT_LT(drive.bottom, placeOf(control(*window, "Dir1")).top);
   EXPECT_FALSE(IsWindowEnabled(control(*window, "Command4")));
+  // The folder list shows its top, the drive's row first, the current folder's
+  // row in sight.
+  HWND dirs = control(*window, "Dir1");
+  EXPECT_EQ(SendMessageW(dirs, LB_GETTOPINDEX, 0, 0), 0);
+  const LRESULT current = SendMessageW(dirs, LB_GETCURSEL, 0, 0);
+  RECT row{}, list{};
+  SendMessageW(dirs, LB_GETITEMRECT, static_cast<WPARAM>(current), reinterpret_cast<LPARAM>(&row));
+  GetClientRect(dirs, &list);
+  EXPECT_GT(current, 0);
+  EXPECT_LE(row.bottom, list.bottom);
+}
+
+TEST(Layout, ADpiChangeTakesTheSuggestedPlaceAndKeepsTheDesign) {
+  auto window = theToolkit().createWindow(Form1::design());
+  HWND form = win32(*window).hwnd();
+  // The window moved to a 144 DPI screen: the system suggests a place and a size
+  // a few pixels larger than the design's at that DPI.
+  RECT suggested{300, 200, 300 + 479, 200 + 215};
+  AdjustWindowRectEx(&suggested, static_cast<DWORD>(GetWindowLongPtrW(form, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrW(form, GWL_EXSTYLE)));
+  suggested.right += 3;
+  suggested.bottom += 2;
+  SendMessageW(form, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  RECT outer{}, client{};
+  GetWindowRect(form, &outer);
+  GetClientRect(form, &client);
+  EXPECT_EQ(outer.left, suggested.left);
+  EXPECT_EQ(outer.top, suggested.top);
+  EXPECT_EQ(client.right, 479);
+  EXPECT_EQ(client.bottom, 215);
+  EXPECT_EQ(win32(*window).dpi(), 144u);
+  const RECT button = placeOf(control(*window, "Command1"));
+  EXPECT_EQ(button.right - button.left, 62);  // 615 twips at 10 a pixel
+}
+
+TEST(Resources, TheVersionIsInRussianAsIsItsStringBlock) {
+  // The program's resources are linked into these tests too.
+  HRSRC found = FindResourceExW(nullptr, RT_VERSION, MAKEINTRESOURCEW(VS_VERSION_INFO),
+                                MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT));
+  ASSERT_NE(found, nullptr) << "no version resource in Russian";
+  const auto* data = static_cast<const wchar_t*>(LockResource(LoadResource(nullptr, found)));
+  const std::wstring text(data, SizeofResource(nullptr, found) / sizeof(wchar_t));
+  for (const wchar_t* part : {L"041904B0", L"FileDescription", L"ProductName"}) {
+    EXPECT_NE(text.find(part), std::wstring::npos) << narrow(part);
+  }
+  // «Отбой» as the description and the product's name, never in Latin letters.
+  const auto value = [&](const std::wstring& key) {
+    const size_t at = text.find(key);
+    if (at == std::wstring::npos) return std::wstring();
+    size_t start = at + key.size();
+    while (start < text.size() && text[start] == L'\0') ++start;
+    return std::wstring(text.c_str() + start);
+  };
+  EXPECT_EQ(value(L"FileDescription"), L"Отбой");
+  EXPECT_EQ(value(L"ProductName"), L"Отбой");
 }
 
 }  // namespace

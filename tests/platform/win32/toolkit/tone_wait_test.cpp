@@ -47,6 +47,9 @@ int32_t blockingBeep(uint32_t, uint32_t durationMs) {
   // is uncovered and must be painted again.
   PostMessageW(during->button, WM_KEYDOWN, VK_RETURN, 0);
   PostMessageW(during->window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  // A close sent by another program reaches the window during the wait itself.
+  DWORD_PTR closed = 0;
+  SendMessageTimeoutW(during->window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 1000, &closed);
   RedrawWindow(during->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   DWORD_PTR answer = 0;
   during->answered =
@@ -88,7 +91,7 @@ TEST(ToneWait, TheWindowRepaintsWhileInputTimersAndTheCloseBoxWaitForTheToneToEn
   EXPECT_EQ(seen.closesSeen, 0);
 
   // Once the tone is over, each in its turn.
-  EXPECT_TRUE(waitUntil([&] { return seen.clicks == 1 && seen.closes == 1 && seen.ticks > 0; }));
+  EXPECT_TRUE(waitUntil([&] { return seen.clicks == 1 && seen.closes == 2 && seen.ticks > 0; }));
   window->timer("Timer1").setEnabled(false);
   during = nullptr;
 }
