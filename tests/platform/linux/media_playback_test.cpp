@@ -135,13 +135,15 @@ TEST_F(MediaCommands, PreviewsThatEndedGiveTheirStreamsBack) {
   EXPECT_TRUE(recorder_.waitFor([](const Recording&) { return soundServerStreams() == 0; }))
       << soundServerStreams() << " streams still open after every preview ended";
 
-  const double before = recorder_.recording().seconds();
+  // Counted, not placed: a sound's start is that of its 10 ms block, so an alarm
+  // heard at once starts at (not after) the length the recording had when it was sent.
+  const size_t previewSounds = recorder_.recording().sounds(kLoud).size();
   EXPECT_EQ(send("play", files().wav), 0);
-  ASSERT_TRUE(recorder_.waitFor([before](const Recording& r) {
-    const std::vector<Span> sounds = r.sounds(kLoud);
-    return !sounds.empty() && sounds.back().start > before && r.quietAtEnd(kLoud) >= 0.35;
+  ASSERT_TRUE(recorder_.waitFor([previewSounds](const Recording& r) {
+    return r.sounds(kLoud).size() > previewSounds && r.quietAtEnd(kLoud) >= 0.35;
   })) << "the alarm file did not sound after the previews";
   const std::vector<Span> sounds = recorder_.recording().sounds(kLoud);
+  EXPECT_EQ(sounds.size(), previewSounds + 1);
   EXPECT_NEAR(sounds.back().length(), 1.0, 0.1) << "the alarm file after the previews";
 }
 
