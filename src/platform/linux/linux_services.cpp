@@ -19,7 +19,8 @@ using namespace linux_backend;
 
 class LinuxServices : public SystemServices {
  public:
-  explicit LinuxServices(ServiceWait toneWait) : tone_(makeModuleTone(std::move(toneWait))) {}
+  explicit LinuxServices(ServiceWait wait)
+      : media_(makeModuleMediaCommands(wait)), tone_(makeModuleTone(std::move(wait))) {}
 
   Services services() override {
     return Services{*media_, *tone_,  *dialUp_, *exitWindows_, *management_,
@@ -27,7 +28,7 @@ class LinuxServices : public SystemServices {
   }
 
  private:
-  std::unique_ptr<MediaCommandService> media_ = makeModuleMediaCommands();
+  std::unique_ptr<MediaCommandService> media_;
   std::unique_ptr<ToneService> tone_;
   std::unique_ptr<DialUpService> dialUp_ = makeNetworkManagerDialUp();
   std::unique_ptr<ExitWindowsService> exitWindows_ = makeLogindExitWindows();
