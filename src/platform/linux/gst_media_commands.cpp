@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/linux/gst_bounded_calls.h"
 #include "platform/linux/gst_playback.h"
@@ -49,6 +50,10 @@ constexpr auto kStateChangeBound = std::chrono::seconds(2);
 constexpr int kHangingMost = 8;
 // Sound outcomes kept for waitForSound beyond those still unknown.
 constexpr size_t kSoundsKept = 64;
+// From its audio sink's start, how often and for how long the worker looks
+// whether a run's first samples are out.
+constexpr auto kListenEvery = std::chrono::milliseconds(5);
+constexpr auto kListenAtMost = std::chrono::seconds(2);
 // A run that reached its end without its audio sink ever playing: no sound in it.
 constexpr const char* kEndedSilent = "it ended without sound";
 
@@ -103,6 +108,10 @@ struct Shared {
   struct Awaited {
     PlaybackSound sound;
     std::optional<unsigned> run;  // the playback's run, once the worker has started it
+    int64_t from = 0;             // where in the file that run started
+    // Since when its audio sink plays: from then on the worker listens for the
+    // first samples played out.
+    std::optional<Clock::time_point> sinkPlaying;
   };
   std::map<std::string, Awaited> sounds;
   bool done = false;
@@ -125,6 +134,21 @@ struct Shared {
     }
     if (run && found->second.run != run) return;
     found->second.sound = std::move(sound);
+  }
+  // The audio sink of `path`'s latest play began playing in `run`.
+  void tellSinkPlaying(const std::string& path, unsigned run) {
+    const auto found = sounds.find(path);
+    if (found == sounds.end() || found->second.sound.state != PlaybackSound::State::Unknown ||
+        found->second.run != run || found->second.sinkPlaying) {
+      return;
+    }
+    found->second.sinkPlaying = Clock::now();
+  }
+  // Whether the worker has a first sample to listen for.
+  bool listening() const {
+    return std::any_of(sounds.begin(), sounds.end(), [](const auto& entry) {
+      return entry.second.sound.state == PlaybackSound::State::Unknown && entry.second.sinkPlaying;
+    });
   }
 
   // The end of a run goes before the commands still waiting: a play that came
@@ -153,7 +177,16 @@ class Worker {
       Job job;
       {
         std::unique_lock lock(shared_->mutex);
-        shared_->wake.wait(lock, [&] { return !shared_->jobs.empty(); });
+        while (shared_->jobs.empty()) {
+          if (!shared_->listening()) {
+            shared_->wake.wait(lock);
+            continue;
+          }
+          shared_->wake.wait_for(lock, kListenEvery);
+          lock.unlock();
+          listen();
+          lock.lock();
+        }
         job = std::move(shared_->jobs.front());
         shared_->jobs.pop_front();
         if (job.kind == Job::Kind::Command) shared_->current = job;
@@ -212,12 +245,14 @@ class Worker {
     }
     found->second.lastUse = ++uses_;
     const std::shared_ptr<GstPlayback> playback = found->second.playback;
+    const bool sounding = playback->playing() && playback->soFar().sinkPlaying;
+    const int64_t from = playback->stopped() ? 0 : playback->position();
     const std::optional<bool> done = change(found, job.verb, &playing);
     if (!done) return;
     if (!*done) {
       failed(job.verb, job.path, *playback);
     } else {
-      started(job.path, *playback);
+      started(job.path, *playback, sounding, from);
     }
     keepFew(job.path);
   }
@@ -247,17 +282,20 @@ class Worker {
         },
         [weak, path](unsigned run) {
           if (auto shared = weak.lock()) {
-            std::lock_guard lock(shared->mutex);
-            shared->tellSound(path, run, PlaybackSound{PlaybackSound::State::Sounding, {}});
+            {
+              std::lock_guard lock(shared->mutex);
+              shared->tellSinkPlaying(path, run);
+            }
+            shared->wake.notify_one();
           }
         });
   }
 
   // What the play just carried out has come to, or the run that will tell it.
-  void started(const std::string& path, GstPlayback& playback) {
+  void started(const std::string& path, GstPlayback& playback, bool wasSounding, int64_t from) {
     const GstPlayback::RunSoFar soFar = playback.soFar();
     std::lock_guard lock(shared_->mutex);
-    if (soFar.sounding) {
+    if (wasSounding) {
       shared_->tellSound(path, std::nullopt, PlaybackSound{PlaybackSound::State::Sounding, {}});
     } else if (soFar.ended) {
       shared_->tellSound(path, std::nullopt,
@@ -268,7 +306,42 @@ class Worker {
       if (awaited != shared_->sounds.end() &&
           awaited->second.sound.state == PlaybackSound::State::Unknown) {
         awaited->second.run = soFar.run;
+        awaited->second.from = from;
+        if (soFar.sinkPlaying) awaited->second.sinkPlaying = Clock::now();
       }
+    }
+  }
+
+  // The runs whose audio sink plays: sounding once the sound server has played
+  // out samples of them. Not heard within a while, they are no longer listened
+  // for (the bound of whoever waits has passed long before).
+  void listen() {
+    struct Candidate {
+      std::string path;
+      unsigned run;
+      int64_t from;
+    };
+    std::vector<Candidate> candidates;
+    {
+      std::lock_guard lock(shared_->mutex);
+      const auto now = Clock::now();
+      for (auto& [path, awaited] : shared_->sounds) {
+        if (awaited.sound.state != PlaybackSound::State::Unknown || !awaited.sinkPlaying) continue;
+        if (now - *awaited.sinkPlaying > kListenAtMost) {
+          awaited.sinkPlaying.reset();
+          continue;
+        }
+        candidates.push_back(Candidate{path, *awaited.run, awaited.from});
+      }
+    }
+    for (const Candidate& candidate : candidates) {
+      const auto found = playbacks_.find(candidate.path);
+      if (found == playbacks_.end()) continue;
+      GstPlayback& playback = *found->second.playback;
+      if (playback.run() != candidate.run || !playback.heardBeyond(candidate.from)) continue;
+      std::lock_guard lock(shared_->mutex);
+      shared_->tellSound(candidate.path, candidate.run,
+                         PlaybackSound{PlaybackSound::State::Sounding, {}});
     }
   }
 

@@ -132,7 +132,7 @@ bool readableNonEmptyFile(const std::string& fileName) {
 }
 
 std::unique_ptr<GstPlayback> GstPlayback::open(const std::string& fileName, Finished finished,
-                                               Sounding sounding) {
+                                               SinkPlaying sinkPlaying) {
   GError* error = nullptr;
   gchar* uri = gst_filename_to_uri(fileName.c_str(), &error);
   if (uri == nullptr) {
@@ -179,7 +179,7 @@ std::unique_ptr<GstPlayback> GstPlayback::open(const std::string& fileName, Fini
   if (videoSink != nullptr) g_object_set(playbin, "video-sink", videoSink, nullptr);
   gchar* title = g_filename_display_basename(fileName.c_str());
   std::unique_ptr<GstPlayback> playback(
-      new GstPlayback(playbin, sink, std::move(finished), std::move(sounding), title));
+      new GstPlayback(playbin, sink, std::move(finished), std::move(sinkPlaying), title));
   g_free(title);
   return playback;
 }
@@ -196,11 +196,11 @@ unsigned nextRun() {
 }  // namespace
 
 GstPlayback::GstPlayback(GstElement* playbin, GstElement* audioSink, Finished finished,
-                         Sounding sounding, std::string title)
+                         SinkPlaying sinkPlaying, std::string title)
     : playbin_(playbin),
       audioSink_(audioSink),
       finished_(std::move(finished)),
-      sounding_(std::move(sounding)),
+      sinkPlaying_(std::move(sinkPlaying)),
       title_(std::move(title)),
       run_(nextRun()) {
   gst_object_ref_sink(playbin_);
@@ -238,7 +238,7 @@ GstBusSyncReply GstPlayback::onMessage(GstBus*, GstMessage* message, gpointer da
   } else if (type == GST_MESSAGE_STATE_CHANGED &&
              GST_MESSAGE_SRC(message) == GST_OBJECT(self->audioSink_)) {
     // The audio sink plays only once the file's sound reaches it and the pipeline
-    // runs: then its samples go to the sound server. A file without sound never
+    // runs: then its samples go out to the sound server. A file without sound never
     // links it.
     GstState was = GST_STATE_VOID_PENDING;
     GstState now = GST_STATE_VOID_PENDING;
@@ -247,11 +247,11 @@ GstBusSyncReply GstPlayback::onMessage(GstBus*, GstMessage* message, gpointer da
     bool began = false;
     {
       std::lock_guard lock(self->mutex_);
-      began = now == GST_STATE_PLAYING && !self->audible_;
-      self->audible_ = now == GST_STATE_PLAYING;
+      began = now == GST_STATE_PLAYING && !self->sinkPlays_;
+      self->sinkPlays_ = now == GST_STATE_PLAYING;
       run = self->run_;
     }
-    if (began && self->sounding_) self->sounding_(run);
+    if (began && self->sinkPlaying_) self->sinkPlaying_(run);
   } else if (type == GST_MESSAGE_ELEMENT) {
     // The X sinks tell of the window they opened themselves; a window handed to
     // them would not be told of, and is not theirs to dress.
@@ -274,7 +274,22 @@ unsigned GstPlayback::run() const {
 
 GstPlayback::RunSoFar GstPlayback::soFar() {
   std::lock_guard lock(mutex_);
-  return RunSoFar{run_, audible_, told_, runError_};
+  return RunSoFar{run_, sinkPlays_, told_, runError_};
+}
+
+gint64 GstPlayback::position() {
+  // The audio sink's own: the sound server's clock, less the samples still on their way.
+  gint64 at = 0;
+  if (!gst_element_query_position(audioSink_, GST_FORMAT_TIME, &at) || at < 0) return 0;
+  return at;
+}
+
+bool GstPlayback::heardBeyond(gint64 from) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!sinkPlays_) return false;
+  }
+  return position() > from;
 }
 
 std::string GstPlayback::takeError() {
@@ -314,7 +329,7 @@ void GstPlayback::newRun() {
   std::lock_guard lock(mutex_);
   run_ = nextRun();
   told_ = false;
-  audible_ = false;
+  sinkPlays_ = false;
   runError_.clear();
 }
 

@@ -18,14 +18,15 @@ class GstPlayback {
   // The outcome of one run (from its play out of the stopped state), told from
   // GStreamer's threads: the end of the stream (error empty) or an error's text.
   using Finished = std::function<void(unsigned run, const std::string& error)>;
-  // The run's sound goes to the sound server now (the audio sink began playing),
-  // told from whichever thread carried the state change.
-  using Sounding = std::function<void(unsigned run)>;
+  // The audio sink began playing in this run (its first samples are on their
+  // way to the sound server; heardBeyond() tells when they are out), told from
+  // whichever thread carried the state change.
+  using SinkPlaying = std::function<void(unsigned run)>;
 
   // Null when the file cannot be made a URI or GStreamer cannot build the
   // pipeline. The file is read only by the first play().
   static std::unique_ptr<GstPlayback> open(const std::string& fileName, Finished finished,
-                                           Sounding sounding);
+                                           SinkPlaying sinkPlaying);
   ~GstPlayback();
   GstPlayback(const GstPlayback&) = delete;
   GstPlayback& operator=(const GstPlayback&) = delete;
@@ -48,27 +49,32 @@ class GstPlayback {
   // The text of the last error GStreamer reported, taken away.
   std::string takeError();
 
-  // What the current run has come to so far, as Finished and Sounding told it.
+  // What the current run has come to so far, as Finished and SinkPlaying told it.
   struct RunSoFar {
     unsigned run = 0;
-    bool sounding = false;
+    bool sinkPlaying = false;
     bool ended = false;
     std::string error;  // of an ended run; empty at its end of stream
   };
   RunSoFar soFar();
+  // Where the sound server is in the file (0 when stopped or not known).
+  gint64 position();
+  // The audio sink plays and the sound server has played out samples beyond
+  // `position`: the sound is heard.
+  bool heardBeyond(gint64 position);
 
  private:
   enum class State { Stopped, Playing, Paused };
 
-  GstPlayback(GstElement* playbin, GstElement* audioSink, Finished finished, Sounding sounding,
-              std::string title);
+  GstPlayback(GstElement* playbin, GstElement* audioSink, Finished finished,
+              SinkPlaying sinkPlaying, std::string title);
   static GstBusSyncReply onMessage(GstBus* bus, GstMessage* message, gpointer self);
   void newRun();
 
   GstElement* playbin_;
   GstElement* audioSink_;  // a reference of ours
   Finished finished_;
-  Sounding sounding_;
+  SinkPlaying sinkPlaying_;
   const std::string title_;  // of the video window: the file's name
   State state_ = State::Stopped;
 
@@ -78,7 +84,7 @@ class GstPlayback {
   std::string error_;
   std::string runError_;
   bool told_ = false;
-  bool audible_ = false;
+  bool sinkPlays_ = false;
 };
 
 // A regular file of some length that this process may read. Never blocks

@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "media_commands_fixture.h"
+#include "platform/linux/sound_tone.h"
 
 namespace otboy::test {
 namespace {
@@ -145,6 +147,30 @@ TEST_F(MediaCommands, PreviewsThatEndedGiveTheirStreamsBack) {
   const std::vector<Span> sounds = recorder_.recording().sounds(kLoud);
   EXPECT_EQ(sounds.size(), previewSounds + 1);
   EXPECT_NEAR(sounds.back().length(), 1.0, 0.1) << "the alarm file after the previews";
+}
+
+// The alarm as the main window sounds it: ten plays, then the tone once the media
+// service says the file sounds. At the sink the file comes first.
+TEST_F(MediaCommands, TheToneThatWaitsForTheFileSoundsAfterIt) {
+  const fs::path file = files().fixtures.wav("alarm/first.WAV", 1.0);
+  ASSERT_FALSE(file.empty());
+  const auto tone = linux_backend::makeSoundServerTone();
+  const std::string command = "play " + file.string();
+
+  const auto sent = std::chrono::steady_clock::now();
+  for (int pass = 0; pass < 10; ++pass) EXPECT_EQ(send(command), 0);
+  const PlaybackSound sound = media_->waitForSound(command, sent + std::chrono::seconds(1));
+  EXPECT_EQ(sound.state, PlaybackSound::State::Sounding) << sound.reason;
+  EXPECT_NE(tone->Beep(1000, 300), 0);
+
+  ASSERT_TRUE(waitForEnd());
+  const Recording heard = recorder_.recording();
+  const double fileOn = heard.onset(440, 0.1);
+  const double toneOn = heard.onset(1000, 0.1);
+  ASSERT_GE(fileOn, 0) << "the file did not sound";
+  ASSERT_GE(toneOn, 0) << "the tone did not sound";
+  std::cerr << "file at " << fileOn << " s, tone at " << toneOn << " s\n";
+  EXPECT_LT(fileOn, toneOn) << "the tone came " << (fileOn - toneOn) * 1000 << " ms first";
 }
 
 TEST_F(MediaCommands, StopGivesTheStreamBackAndPlayTakesItAgain) {
