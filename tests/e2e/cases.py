@@ -403,5 +403,5 @@ CASES = {
 }
 
 # Cases of further topics live in modules of their own, each with its CASES.
-for _topic in ("cases_sound", "cases_night", "cases_manners"):
+for _topic in ("cases_sound", "cases_night", "cases_manners", "cases_trail"):
     CASES.update(importlib.import_module(_topic).CASES)
