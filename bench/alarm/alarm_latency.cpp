@@ -208,6 +208,10 @@ class TimedMedia : public otboy::MediaCommandService {
     lastReturn = seconds(Clock::now());
     return result;
   }
+  otboy::PlaybackSound waitForSound(const std::string& command,
+                                    std::chrono::steady_clock::time_point until) override {
+    return real_.waitForSound(command, until);
+  }
   double lastReturn = 0;
 
  private:

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "main_window/form1.h"
 
+#include <chrono>
+
 #include "dialup/hang_up.h"
 #include "runtime/run_time_error.h"
 #include "runtime/time_format.h"
@@ -82,14 +84,19 @@ void Form1::soundAlarm(ErrorMode& mode) {
   mode.armResumeNext();
   int accepted = 0;
   std::string lastFailure;
+  // The first pass the media service took: the one whose playback sounds.
+  std::optional<std::string> firstTaken;
+  const auto handedOver = std::chrono::steady_clock::now();
   for (int pass = 1; pass <= kAlarmPasses; ++pass) {
     int32_t result = 0;
+    std::string sent;
     const bool called = mode.run([&] {
       const std::string command = alarmSource_.toText();
-      result = services_.media.mciExecute(services_.codec.toLocal8Bit(command));
+      sent = services_.codec.toLocal8Bit(command);
+      result = services_.media.mciExecute(sent);
     });
     // The service's answer changes nothing here; it only goes to the trail.
-    if (called && result == 0) ++accepted;
+    if (called && result == 0 && ++accepted == 1) firstTaken = sent;
     if (!called) lastFailure = "the media service cannot be called";
   }
   const std::string command = alarmSource_.toText();
@@ -97,6 +104,16 @@ void Form1::soundAlarm(ErrorMode& mode) {
       command.empty() ? std::string("no alarm file chosen") : commandForTrail(command);
   if (accepted == 0) what += ": " + (lastFailure.empty() ? "refused" : lastFailure);
   writeTrail("alarm", what);
+
+  // The file comes first: the tone waits until it sounds, has failed, or a while.
+  PlaybackSound sound;
+  const auto waitForSound = [&](std::chrono::milliseconds bound) {
+    mode.run([&] { sound = services_.media.waitForSound(*firstTaken, handedOver + bound); });
+  };
+  if (firstTaken) {
+    waitForSound(std::chrono::milliseconds(kToneWaitsForFileMs));
+    if (sound.state != PlaybackSound::State::Unknown) trailSound(sound);
+  }
 
   mode.run([&] { BeepFrequency = kBeepFrequency; });
   const std::string tone =
@@ -107,6 +124,27 @@ void Form1::soundAlarm(ErrorMode& mode) {
     writeTrail("tone", tone + (result != 0 ? "" : ": not played"));
   });
   if (!called) writeTrail("tone", tone + ": the tone cannot be called");
+
+  // Known only later (or never): told once the media service knows, or at the bound.
+  if (firstTaken && sound.state == PlaybackSound::State::Unknown) {
+    waitForSound(std::chrono::milliseconds(kFileSoundsWithinMs));
+    trailSound(sound);
+  }
+}
+
+void Form1::trailSound(const PlaybackSound& sound) {
+  switch (sound.state) {
+    case PlaybackSound::State::Sounding:
+      writeTrail("alarm", "the file sounds");
+      return;
+    case PlaybackSound::State::Failed:
+      writeTrail("alarm", "the file did not sound: " + sound.reason);
+      return;
+    case PlaybackSound::State::Unknown:
+      break;
+  }
+  writeTrail("alarm",
+             "the file did not sound within " + std::to_string(kFileSoundsWithinMs / 1000) + " s");
 }
 
 namespace {
@@ -167,8 +205,8 @@ void Form1::HangUp() {
 
 std::string Form1::commandForTrail(const std::string& command) {
   const size_t blank = command.find(' ');
-  if (blank == std::string::npos) return "\"" + command + "\"";
-  return command.substr(0, blank) + " \"" + command.substr(blank + 1) + "\"";
+  if (blank == std::string::npos) return trailQuoted(command);
+  return trailEscaped(command.substr(0, blank)) + " " + trailQuoted(command.substr(blank + 1));
 }
 
 namespace {

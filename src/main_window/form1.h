@@ -33,6 +33,10 @@ class Form1 : public Form {
   static constexpr int kAlarmPasses = 10;
   static constexpr int16_t kBeepFrequency = 1000;
   static constexpr int32_t kBeepDurationMs = 5000;
+  // From the first pass on: the tone waits this long at most for the file to sound,
+  // and a file not sounding by the later bound counts as failed.
+  static constexpr int kToneWaitsForFileMs = 1000;
+  static constexpr int kFileSoundsWithinMs = 3000;
 
   Form1(FormRuntime& runtime, Services& services, AlarmSource& alarmSource,
         MediaWindowSwitching& switching);
@@ -71,6 +75,8 @@ class Form1 : public Form {
   };
 
   void soundAlarm(ErrorMode& mode);
+  // The alarm's second line: what became of the file's sound.
+  static void trailSound(const PlaybackSound& sound);
   void HangUp();
   void RequestShutdown(ErrorMode& mode, std::vector<std::string>& deferred);
   std::string managementShutdown(ErrorMode& mode);

@@ -1,10 +1,22 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
 namespace otboy {
+
+// What the media service knows of the sound of a playback it was asked to start.
+struct PlaybackSound {
+  enum class State {
+    Unknown,   // not (yet) known: still starting, or held up
+    Sounding,  // its sound goes to the sound server
+    Failed,    // it will not sound; `reason` says why
+  };
+  State state = State::Unknown;
+  std::string reason;
+};
 
 // The media command-string service ("winmm.dll" mciExecute): one command text,
 // already converted to the locale's 8-bit encoding, in; a 32-bit result out.
@@ -14,6 +26,12 @@ class MediaCommandService {
  public:
   virtual ~MediaCommandService() = default;
   virtual int32_t mciExecute(const std::string& localeCommand) = 0;
+
+  // The playback that the latest play command of this text (sent before) started
+  // or resumed: waits until it sounds or has failed, or until `until`, and tells
+  // what is known then. The windows keep painting meanwhile, as during the tone.
+  virtual PlaybackSound waitForSound(const std::string& localeCommand,
+                                     std::chrono::steady_clock::time_point until) = 0;
 };
 
 }  // namespace otboy

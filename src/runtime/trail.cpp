@@ -24,9 +24,108 @@ std::string localHourMinute() {
   return text;
 }
 
+void appendByteEscape(std::string& out, unsigned char byte) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += "\\x";
+  out += kHex[byte >> 4];
+  out += kHex[byte & 0xf];
+}
+
+// The length of the UTF-8 character at the start of `text` (shortest form, no
+// surrogates), or 0 when its bytes are not one.
+size_t utf8Length(std::string_view text, char32_t& character) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xbf;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    if (lead == 0xe0) low = 0xa0;
+    if (lead == 0xed) high = 0x9f;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    if (lead == 0xf0) low = 0x90;
+    if (lead == 0xf4) high = 0x8f;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  character = lead & (0x7f >> length);
+  for (size_t i = 1; i < length; ++i) {
+    const unsigned char next = byte(i);
+    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xbf)) return 0;
+    character = (character << 6) | (next & 0x3f);
+  }
+  return length;
+}
+
+// Characters that end a line, move the cursor or turn text around where the trail
+// is read (a terminal, the journal's viewer), beyond the C0 set and DEL.
+bool invisibleControl(char32_t character) {
+  return (character >= 0x80 && character <= 0x9f) ||      // C1
+         character == 0x2028 || character == 0x2029 ||    // line, paragraph separator
+         character == 0x200e || character == 0x200f ||    // left-to-right, right-to-left mark
+         (character >= 0x202a && character <= 0x202e) ||  // embeddings, overrides
+         (character >= 0x2066 && character <= 0x2069);    // isolates
+}
+
+std::string escaped(std::string_view text, bool quoted) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  if (quoted) out += '"';
+  for (size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+      if (byte == '\n') {
+        out += "\\n";
+      } else if (byte == '\r') {
+        out += "\\r";
+      } else if (byte == '\t') {
+        out += "\\t";
+      } else if (byte < 0x20 || byte == 0x7f) {
+        appendByteEscape(out, byte);
+      } else if (quoted && (byte == '\\' || byte == '"')) {
+        out += '\\';
+        out += static_cast<char>(byte);
+      } else {
+        out += static_cast<char>(byte);
+      }
+      ++at;
+      continue;
+    }
+    char32_t character = 0;
+    const size_t length = utf8Length(text.substr(at), character);
+    if (length == 0) {
+      appendByteEscape(out, byte);
+      ++at;
+      continue;
+    }
+    if (invisibleControl(character)) {
+      for (size_t i = 0; i < length; ++i)
+        appendByteEscape(out, static_cast<unsigned char>(text[at + i]));
+    } else {
+      out.append(text.substr(at, length));
+    }
+    at += length;
+  }
+  if (quoted) out += '"';
+  return out;
+}
+
 std::atomic<TrailSink> sink{nullptr};
 
 }  // namespace
+
+std::string trailEscaped(std::string_view text) {
+  return escaped(text, false);
+}
+
+std::string trailQuoted(std::string_view text) {
+  return escaped(text, true);
+}
 
 void setTrailSink(TrailSink newSink) {
   sink = newSink;
@@ -34,9 +133,9 @@ void setTrailSink(TrailSink newSink) {
 
 void writeTrail(std::string_view action, std::string_view outcome) {
   std::string line = "otboy: " + localHourMinute() + " ";
-  line.append(action);
+  line += trailEscaped(action);
   line += ": ";
-  line.append(outcome);
+  line += trailEscaped(outcome);
   line += '\n';
   static std::mutex mutex;
   std::lock_guard lock(mutex);

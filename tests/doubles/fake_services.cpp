@@ -16,6 +16,18 @@ int32_t FakeMedia::mciExecute(const std::string& localeCommand) {
   return result;
 }
 
+PlaybackSound FakeMedia::waitForSound(const std::string& localeCommand,
+                                      std::chrono::steady_clock::time_point until) {
+  if (unbound) throw RunTimeError::cannotBeBound("winmm.dll", "mciExecute");
+  const auto left =
+      std::chrono::round<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+  log_.add("waitForSound " + localeCommand + " " + std::to_string((left.count() + 50) / 100 * 100));
+  if (sounds.empty()) return sound;
+  PlaybackSound told = sounds.front();
+  sounds.pop_front();
+  return told;
+}
+
 int32_t FakeTone::Beep(int32_t frequencyHz, int32_t durationMs) {
   if (unbound) throw RunTimeError::cannotBeBound("kernel32", "Beep");
   log_.add("Beep " + std::to_string(frequencyHz) + " " + std::to_string(durationMs));

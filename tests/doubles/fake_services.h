@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -23,9 +24,15 @@ class FakeMedia : public MediaCommandService {
  public:
   explicit FakeMedia(CallLog& log) : log_(log) {}
   int32_t mciExecute(const std::string& localeCommand) override;
+  // Logged with the time it may wait from the call on, to the nearest 100 ms.
+  PlaybackSound waitForSound(const std::string& localeCommand,
+                             std::chrono::steady_clock::time_point until) override;
   std::vector<std::string> commands;  // the bytes as they arrived
   int32_t result = 0;
   bool unbound = false;
+  // What waitForSound tells: taken one per call, then `sound`.
+  std::deque<PlaybackSound> sounds;
+  PlaybackSound sound{PlaybackSound::State::Sounding, {}};
 
  private:
   CallLog& log_;

@@ -80,6 +80,7 @@ def night_typical(s):
     lines = trail(s)
     check(all(minute == text for minute, _, _ in lines), f"trail times: {lines}")
     wanted = [("alarm", f'play "{folder}/Будильник.wav"'),
+              ("alarm", "the file sounds"),
               ("tone", "1000 Hz for 5000 ms"),
               ("hang-up", "2 connections down"),
               ("status", f'"{DISCONNECTED}"'),
@@ -128,6 +129,13 @@ def night_no_services(s):
         ("shutdown", r"logind not reachable: org\.freedesktop\.DBus\.Error\.\w+: .+"),
         ("shutdown", r"systemd not reachable: org\.freedesktop\.DBus\.Error\.\w+: .+"),
     ]
+    # A play the media service took gets a second alarm line, before or after the
+    # tone's: the file did not sound.
+    second = [o for a, o in lines if a == "alarm" and o.startswith("the file ")]
+    lines = [(a, o) for a, o in lines if not (a == "alarm" and o.startswith("the file "))]
+    taken = not any(a == "alarm" and o.endswith(": refused") for a, o in lines)
+    check(len(second) == int(taken) and all(o.startswith("the file did not sound: ") for o in second),
+          f"the alarm's second line: {second}")
     # The media service learns of its failure on a thread of its own: its line
     # may come before or after the tone's.
     played = [o for _, a, o in trail(s) if a == "media"]

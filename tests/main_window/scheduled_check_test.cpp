@@ -104,6 +104,7 @@ TEST_P(OptionCombinations, ChosenActionsRunInTheirFixedOrderThenTheTimerStops) {
   std::vector<std::string> expected;
   if (alarm) {
     for (int pass = 0; pass < 10; ++pass) expected.push_back("mciExecute " + cp1251(kAlarm));
+    expected.push_back("waitForSound " + cp1251(kAlarm) + " 1000");
     expected.push_back("Beep 1000 5000");
   }
   if (hangUp) {
@@ -145,6 +146,7 @@ TEST(ScheduledCheck, AnEmptyAlarmSlotSendsTheEmptyTextTenTimesThenTheTone) {
   rig.tick();
 
   std::vector<std::string> expected(10, "mciExecute ");
+  expected.push_back("waitForSound  1000");
   expected.push_back("Beep 1000 5000");
   EXPECT_EQ(rig.fakes.log.calls, expected);
 }
@@ -221,8 +223,8 @@ TEST(ScheduledCheckTrail, EachActionOfTheNightLeavesOneLine) {
          f.dialUp.connections = {test::ScriptedConnection::named(7, "Билайн"),
                                  test::ScriptedConnection::named(8, "МТС")};
        },
-       {"alarm: play \"/home/ира/Музыка/Утро 1.WAV\"", "tone: 1000 Hz for 5000 ms",
-        "hang-up: 2 connections down", "status: \"Отключенно\""}},
+       {"alarm: play \"/home/ира/Музыка/Утро 1.WAV\"", "alarm: the file sounds",
+        "tone: 1000 Hz for 5000 ms", "hang-up: 2 connections down", "status: \"Отключенно\""}},
       {"everything refuses",
        [](test::FakeServices& f) {
          f.media.result = 263;
@@ -259,6 +261,80 @@ TEST(ScheduledCheckTrail, EachActionOfTheNightLeavesOneLine) {
     rig.arm("03:45");
     EXPECT_EQ(trailOf([&] { rig.tick(); }), c.lines) << c.name;
   }
+}
+
+// The tone waits for the file (up to 1 s from the first pass); what became of the
+// file's sound is said once the media service knows, or at 3 s as a failure.
+TEST(ScheduledCheckTrail, TheAlarmsSecondLineTellsWhatBecameOfTheFilesSound) {
+  using State = PlaybackSound::State;
+  struct SoundCase {
+    std::string name;
+    std::deque<PlaybackSound> told;  // at each wait
+    std::vector<std::string> waits;  // the bounds asked for, in ms from the call
+    std::vector<std::string> lines;
+  };
+  const std::string sounds = "alarm: the file sounds";
+  const std::string play = "alarm: play \"/home/ира/Музыка/Утро 1.WAV\"";
+  const std::string tone = "tone: 1000 Hz for 5000 ms";
+  const std::vector<SoundCase> cases = {
+      {"sounding before the tone", {{State::Sounding, {}}}, {"1000"}, {play, sounds, tone}},
+      {"failed before the tone",
+       {{State::Failed, "Internal data stream error.\nmore"}},
+       {"1000"},
+       {play, "alarm: the file did not sound: Internal data stream error.\\nmore", tone}},
+      {"sounding during the tone",
+       {{State::Unknown, {}}, {State::Sounding, {}}},
+       {"1000", "3000"},
+       {play, tone, sounds}},
+      {"failed during the tone",
+       {{State::Unknown, {}}, {State::Failed, "the player did not answer"}},
+       {"1000", "3000"},
+       {play, tone, "alarm: the file did not sound: the player did not answer"}},
+      {"never known",
+       {{State::Unknown, {}}, {State::Unknown, {}}},
+       {"1000", "3000"},
+       {play, tone, "alarm: the file did not sound within 3 s"}},
+  };
+  for (const SoundCase& c : cases) {
+    ProgramRig rig;
+    rig.program.alarmSource().assign(kAlarm);
+    rig.fakes.media.sounds = c.told;
+    setOptions(rig, false, false, true);
+    rig.arm("03:45");
+    EXPECT_EQ(trailOf([&] { rig.tick(); }), c.lines) << c.name;
+
+    std::vector<std::string> expected(10, "mciExecute " + cp1251(kAlarm));
+    expected.push_back("waitForSound " + cp1251(kAlarm) + " " + c.waits[0]);
+    expected.push_back("Beep 1000 5000");
+    if (c.waits.size() > 1) expected.push_back("waitForSound " + cp1251(kAlarm) + " 3000");
+    EXPECT_EQ(rig.fakes.log.calls, expected) << c.name;
+  }
+}
+
+// A refused play has no sound to wait for: the tone follows at once.
+TEST(ScheduledCheckTrail, ARefusedAlarmFileIsNotWaitedFor) {
+  ProgramRig rig;
+  rig.program.alarmSource().assign(kAlarm);
+  rig.fakes.media.result = 263;
+  setOptions(rig, false, false, true);
+  rig.arm("03:45");
+  rig.tick();
+  EXPECT_TRUE(rig.fakes.log.starting("waitForSound").empty());
+  EXPECT_EQ(rig.fakes.log.calls.back(), "Beep 1000 5000");
+}
+
+// A path that holds a newline and a forged line: one line still, the path escaped.
+TEST(ScheduledCheckTrail, AForgedFileNameStaysInsideItsLine) {
+  ProgramRig rig;
+  rig.program.alarmSource().assign(
+      "play /tmp/x\notboy: 03:45 shutdown: logind accepted the power-off\n.wav");
+  setOptions(rig, false, false, true);
+  rig.arm("03:45");
+  EXPECT_EQ(
+      trailOf([&] { rig.tick(); }),
+      (std::vector<std::string>{"alarm: play \"/tmp/x\\notboy: 03:45 shutdown: logind accepted the "
+                                "power-off\\n.wav\"",
+                                "alarm: the file sounds", "tone: 1000 Hz for 5000 ms"}));
 }
 
 TEST(ScheduledCheckTrail, NothingIsWrittenAtStartArmingOrATickThatDoesNotMatch) {

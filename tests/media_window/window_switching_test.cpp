@@ -186,8 +186,9 @@ TEST_F(WindowSwitchingTest, TheTypicalUseEndsInTenPlaysOfTheChosenFileThenTheTon
   rig.fakes.clock.time = {3, 45, 5};
   rig.tick();
 
-  std::vector<std::string> expected(
-      10, "mciExecute " + test::cp1251("play " + folder() + "/Вложенная/x.wav"));
+  const std::string command = test::cp1251("play " + folder() + "/Вложенная/x.wav");
+  std::vector<std::string> expected(10, "mciExecute " + command);
+  expected.push_back("waitForSound " + command + " 1000");
   expected.push_back("Beep 1000 5000");
   EXPECT_EQ(rig.fakes.log.calls, expected);
   EXPECT_EQ(rig.main().windowState(), toolkit::WindowState::Normal);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/linux/gst_media_commands.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -12,7 +14,9 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
+#include "platform/linux/gst_bounded_calls.h"
 #include "platform/linux/gst_playback.h"
 #include "platform/linux/gst_runtime.h"
 #include "runtime/media_command_text.h"
@@ -40,6 +44,19 @@ constexpr size_t kKept = 32;
 constexpr size_t kQueued = 1024;
 // How long the end of the program waits for the worker to close its playbacks.
 constexpr auto kCloseWait = std::chrono::seconds(2);
+// A state change takes milliseconds; one that has not come back by then is stuck
+// (a video sink on a display connection that died, a sound server that froze).
+constexpr auto kStateChangeBound = std::chrono::seconds(2);
+// Playbacks set aside stuck; while this many hang, no new one is made.
+constexpr int kHangingMost = 8;
+// Sound outcomes kept for waitForSound beyond those still unknown.
+constexpr size_t kSoundsKept = 64;
+// From its audio sink's start, how often and for how long the worker looks
+// whether a run's first samples are out.
+constexpr auto kListenEvery = std::chrono::milliseconds(5);
+constexpr auto kListenAtMost = std::chrono::seconds(2);
+// A run that reached its end without its audio sink ever playing: no sound in it.
+constexpr const char* kEndedSilent = "it ended without sound";
 
 using Verb = MediaVerb;
 
@@ -58,7 +75,11 @@ const char* verbText(Verb verb) {
 }
 
 void trailFailure(Verb verb, const std::string& path, const std::string& why) {
-  writeTrail("media", std::string(verbText(verb)) + " \"" + path + "\": " + why);
+  writeTrail("media", std::string(verbText(verb)) + " " + trailQuoted(path) + ": " + why);
+}
+
+std::string seconds(std::chrono::milliseconds bound) {
+  return std::to_string(bound.count() / 1000) + " s";
 }
 
 // What the worker is asked to do: a user's command, or what a playback told of
@@ -84,12 +105,65 @@ struct Shared {
   // Paths with a playback (or a play on its way to make one).
   std::set<std::string> known;
   std::map<std::string, Clock::time_point> failedAt;
+  // What became of the sound of each path's latest play, for waitForSound.
+  struct Awaited {
+    PlaybackSound sound;
+    std::optional<unsigned> run;  // the playback's run, once the worker has started it
+    int64_t from = 0;             // where in the file that run started
+    // Since when its audio sink plays: from then on the worker listens for the
+    // first samples played out.
+    std::optional<Clock::time_point> sinkPlaying;
+  };
+  std::map<std::string, Awaited> sounds;
   bool done = false;
 
+  // A play of `path` is on its way: its sound is not known yet.
+  void awaitSound(const std::string& path) {
+    if (sounds.size() >= kSoundsKept) {
+      std::erase_if(sounds, [](const auto& entry) {
+        return entry.second.sound.state != PlaybackSound::State::Unknown;
+      });
+    }
+    sounds[path] = Awaited{};
+  }
+  // Tells the sound of `path`'s latest play, if that is still unknown and (when
+  // `run` is given) the play started that run.
+  void tellSound(const std::string& path, std::optional<unsigned> run, PlaybackSound sound) {
+    const auto found = sounds.find(path);
+    if (found == sounds.end() || found->second.sound.state != PlaybackSound::State::Unknown) {
+      return;
+    }
+    if (run && found->second.run != run) return;
+    found->second.sound = std::move(sound);
+  }
+  // The audio sink of `path`'s latest play began playing in `run`.
+  void tellSinkPlaying(const std::string& path, unsigned run) {
+    const auto found = sounds.find(path);
+    if (found == sounds.end() || found->second.sound.state != PlaybackSound::State::Unknown ||
+        found->second.run != run || found->second.sinkPlaying) {
+      return;
+    }
+    found->second.sinkPlaying = Clock::now();
+  }
+  // Whether the worker has a first sample to listen for.
+  bool listening() const {
+    return std::any_of(sounds.begin(), sounds.end(), [](const auto& entry) {
+      return entry.second.sound.state == PlaybackSound::State::Unknown && entry.second.sinkPlaying;
+    });
+  }
+
+  // The end of a run goes before the commands still waiting: a play that came
+  // after the end then starts the file again instead of being taken for one that
+  // changes nothing, and the ended playback gives its stream back at once.
   void push(Job job) {
     {
       std::lock_guard lock(mutex);
-      jobs.push_back(std::move(job));
+      auto at = jobs.end();
+      if (job.kind == Job::Kind::Finished) {
+        at = std::find_if(jobs.begin(), jobs.end(),
+                          [](const Job& queued) { return queued.kind != Job::Kind::Finished; });
+      }
+      jobs.insert(at, std::move(job));
     }
     wake.notify_one();
   }
@@ -104,7 +178,16 @@ class Worker {
       Job job;
       {
         std::unique_lock lock(shared_->mutex);
-        shared_->wake.wait(lock, [&] { return !shared_->jobs.empty(); });
+        while (shared_->jobs.empty()) {
+          if (!shared_->listening()) {
+            shared_->wake.wait(lock);
+            continue;
+          }
+          shared_->wake.wait_for(lock, kListenEvery);
+          lock.unlock();
+          listen();
+          lock.lock();
+        }
         job = std::move(shared_->jobs.front());
         shared_->jobs.pop_front();
         if (job.kind == Job::Kind::Command) shared_->current = job;
@@ -118,7 +201,7 @@ class Worker {
       std::lock_guard lock(shared_->mutex);
       shared_->current.reset();
     }
-    playbacks_.clear();
+    while (!playbacks_.empty()) close(playbacks_.begin());
     {
       std::lock_guard lock(shared_->mutex);
       shared_->done = true;
@@ -128,50 +211,148 @@ class Worker {
 
  private:
   struct Kept {
-    std::unique_ptr<GstPlayback> playback;
+    // Shared with a state change that may be left hanging on a thread of its own.
+    std::shared_ptr<GstPlayback> playback;
     uint64_t lastUse = 0;
   };
+  using Playbacks = std::map<std::string, Kept>;
 
   void carryOut(const Job& job) {
     auto found = playbacks_.find(job.path);
     if (job.verb != Verb::Play) {
       if (found == playbacks_.end()) return;
       found->second.lastUse = ++uses_;
-      if (job.verb == Verb::Pause) {
-        if (!found->second.playback->pause()) failed(job.verb, job.path, *found->second.playback);
-      } else {
-        found->second.playback->stop();
-      }
+      const std::shared_ptr<GstPlayback> playback = found->second.playback;
+      const std::optional<bool> done = job.verb == Verb::Pause ? change(found, job.verb, &pausing)
+                                                               : change(found, job.verb, &stopping);
+      if (!done) return;
+      if (!*done) failed(job.verb, job.path, *playback);
       keepFew(job.path);
       return;
     }
     if (found == playbacks_.end()) {
-      std::weak_ptr<Shared> weak = shared_;
-      const std::string path = job.path;
-      auto playback = GstPlayback::open(path, [weak, path](unsigned run, const std::string& error) {
-        if (auto shared = weak.lock()) {
-          shared->push(Job{Job::Kind::Finished, Verb::Play, path, run, error});
-        }
-      });
+      if (calls_.hanging() >= kHangingMost) {
+        refuse(job.path, std::to_string(calls_.hanging()) +
+                             " players are stuck (the sound server or the display does not "
+                             "answer)");
+        return;
+      }
+      std::shared_ptr<GstPlayback> playback = open(job.path);
       if (playback == nullptr) {
-        remember(job.path, true);
-        trailFailure(job.verb, job.path, "cannot build a player (GStreamer plugins missing?)");
+        refuse(job.path, "cannot build a player (GStreamer plugins missing?)");
         return;
       }
       found = playbacks_.emplace(job.path, Kept{std::move(playback), 0}).first;
     }
     found->second.lastUse = ++uses_;
-    if (!found->second.playback->play()) failed(job.verb, job.path, *found->second.playback);
+    const std::shared_ptr<GstPlayback> playback = found->second.playback;
+    const bool sounding = playback->playing() && playback->soFar().sinkPlaying;
+    const int64_t from = playback->stopped() ? 0 : playback->position();
+    const std::optional<bool> done = change(found, job.verb, &playing);
+    if (!done) return;
+    if (!*done) {
+      failed(job.verb, job.path, *playback);
+    } else {
+      started(job.path, *playback, sounding, from);
+    }
     keepFew(job.path);
+  }
+
+  static bool playing(GstPlayback& playback) { return playback.play(); }
+  static bool pausing(GstPlayback& playback) { return playback.pause(); }
+  static bool stopping(GstPlayback& playback) {
+    playback.stop();
+    return true;
+  }
+
+  // A playback whose word reaches the shared state for as long as that lives.
+  std::shared_ptr<GstPlayback> open(const std::string& path) {
+    std::weak_ptr<Shared> weak = shared_;
+    return GstPlayback::open(
+        path,
+        [weak, path](unsigned run, const std::string& error) {
+          if (auto shared = weak.lock()) {
+            {
+              std::lock_guard lock(shared->mutex);
+              shared->tellSound(path, run,
+                                PlaybackSound{PlaybackSound::State::Failed,
+                                              error.empty() ? kEndedSilent : error});
+            }
+            shared->push(Job{Job::Kind::Finished, Verb::Play, path, run, error});
+          }
+        },
+        [weak, path](unsigned run) {
+          if (auto shared = weak.lock()) {
+            {
+              std::lock_guard lock(shared->mutex);
+              shared->tellSinkPlaying(path, run);
+            }
+            shared->wake.notify_one();
+          }
+        });
+  }
+
+  // What the play just carried out has come to, or the run that will tell it.
+  void started(const std::string& path, GstPlayback& playback, bool wasSounding, int64_t from) {
+    const GstPlayback::RunSoFar soFar = playback.soFar();
+    std::lock_guard lock(shared_->mutex);
+    if (wasSounding) {
+      shared_->tellSound(path, std::nullopt, PlaybackSound{PlaybackSound::State::Sounding, {}});
+    } else if (soFar.ended) {
+      shared_->tellSound(path, std::nullopt,
+                         PlaybackSound{PlaybackSound::State::Failed,
+                                       soFar.error.empty() ? kEndedSilent : soFar.error});
+    } else {
+      const auto awaited = shared_->sounds.find(path);
+      if (awaited != shared_->sounds.end() &&
+          awaited->second.sound.state == PlaybackSound::State::Unknown) {
+        awaited->second.run = soFar.run;
+        awaited->second.from = from;
+        if (soFar.sinkPlaying) awaited->second.sinkPlaying = Clock::now();
+      }
+    }
+  }
+
+  // The runs whose audio sink plays: sounding once the sound server has played
+  // out samples of them. Not heard within a while, they are no longer listened
+  // for (the bound of whoever waits has passed long before).
+  void listen() {
+    struct Candidate {
+      std::string path;
+      unsigned run;
+      int64_t from;
+    };
+    std::vector<Candidate> candidates;
+    {
+      std::lock_guard lock(shared_->mutex);
+      const auto now = Clock::now();
+      for (auto& [path, awaited] : shared_->sounds) {
+        if (awaited.sound.state != PlaybackSound::State::Unknown || !awaited.sinkPlaying) continue;
+        if (now - *awaited.sinkPlaying > kListenAtMost) {
+          awaited.sinkPlaying.reset();
+          continue;
+        }
+        candidates.push_back(Candidate{path, *awaited.run, awaited.from});
+      }
+    }
+    for (const Candidate& candidate : candidates) {
+      const auto found = playbacks_.find(candidate.path);
+      if (found == playbacks_.end()) continue;
+      GstPlayback& playback = *found->second.playback;
+      if (playback.run() != candidate.run || !playback.heardBeyond(candidate.from)) continue;
+      std::lock_guard lock(shared_->mutex);
+      shared_->tellSound(candidate.path, candidate.run,
+                         PlaybackSound{PlaybackSound::State::Sounding, {}});
+    }
   }
 
   void finished(const Job& job) {
     auto found = playbacks_.find(job.path);
     if (found == playbacks_.end()) return;
-    GstPlayback& playback = *found->second.playback;
+    const std::shared_ptr<GstPlayback> playback = found->second.playback;
     // Told of a run that a stop has ended already.
-    if (playback.run() != job.run || playback.stopped()) return;
-    playback.stop();
+    if (playback->run() != job.run || playback->stopped()) return;
+    if (!change(found, Verb::Stop, &stopping)) return;
     if (!job.error.empty()) {
       remember(job.path, false);
       trailFailure(Verb::Play, job.path, job.error);
@@ -179,11 +360,57 @@ class Worker {
     keepFew(job.path);
   }
 
+  // Carries out a state change of the playback at `at` within the bound, with its
+  // result. One that hangs is left to its thread with the playback, which is set
+  // aside: forgotten here and never touched again; should the change ever return,
+  // that thread closes it. Then nullopt.
+  std::optional<bool> change(Playbacks::iterator at, Verb verb, bool (*stateChange)(GstPlayback&)) {
+    auto result = std::make_shared<std::atomic<bool>>(false);
+    const bool returned = calls_.run(
+        [playback = at->second.playback, result, stateChange] { *result = stateChange(*playback); },
+        kStateChangeBound);
+    if (returned) return result->load();
+    const std::string path = at->first;
+    playbacks_.erase(at);
+    refuse(path,
+           "the player did not answer within " + seconds(kStateChangeBound) +
+               " (the display or the sound server is stuck); set aside",
+           verb);
+    return std::nullopt;
+  }
+
+  // Closes a playback, within the bound like any state change.
+  void close(Playbacks::iterator at) {
+    {
+      std::lock_guard lock(shared_->mutex);
+      shared_->known.erase(at->first);
+    }
+    std::shared_ptr<GstPlayback> playback = std::move(at->second.playback);
+    playbacks_.erase(at);
+    calls_.run([playback = std::move(playback)]() mutable { playback.reset(); }, kStateChangeBound);
+  }
+
   void failed(Verb verb, const std::string& path, GstPlayback& playback) {
     std::string why = playback.takeError();
     if (why.empty()) why = "the player would not start";
     remember(path, false);
+    if (verb == Verb::Play) failedToSound(path, why);
     trailFailure(verb, path, why);
+  }
+
+  // A command that cannot be carried out: said in the trail, the path refused for a
+  // moment and its playback forgotten.
+  void refuse(const std::string& path, const std::string& why, Verb verb = Verb::Play) {
+    remember(path, true);
+    if (verb == Verb::Play) failedToSound(path, why);
+    trailFailure(verb, path, why);
+  }
+
+  // The latest play of `path` will not sound (a pause or stop that fails says
+  // nothing of a play queued behind it).
+  void failedToSound(const std::string& path, const std::string& why) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->tellSound(path, std::nullopt, PlaybackSound{PlaybackSound::State::Failed, why});
   }
 
   void remember(const std::string& path, bool forget) {
@@ -221,15 +448,11 @@ class Worker {
         victim = oldest != playbacks_.end() ? oldest : leastRecentlyUsed(keep);
       }
       if (victim == playbacks_.end()) return;
-      {
-        std::lock_guard lock(shared_->mutex);
-        shared_->known.erase(victim->first);
-      }
-      playbacks_.erase(victim);
+      close(victim);
     }
   }
 
-  std::map<std::string, Kept>::iterator leastRecentlyUsed(const std::string& keep) {
+  Playbacks::iterator leastRecentlyUsed(const std::string& keep) {
     auto oldest = playbacks_.end();
     for (auto it = playbacks_.begin(); it != playbacks_.end(); ++it) {
       if (it->first != keep &&
@@ -241,7 +464,8 @@ class Worker {
   }
 
   std::shared_ptr<Shared> shared_;
-  std::map<std::string, Kept> playbacks_;
+  Playbacks playbacks_;
+  BoundedCalls calls_;
   uint64_t uses_ = 0;
 };
 
@@ -250,6 +474,8 @@ class Worker {
 // as the sound server does, and the caller is the window's thread.
 class GstMediaCommands : public MediaCommandService {
  public:
+  explicit GstMediaCommands(ToneWait wait) : wait_(std::move(wait)) {}
+
   ~GstMediaCommands() override {
     if (!worker_.joinable()) return;
     shared_->push(Job{Job::Kind::Quit});
@@ -265,13 +491,32 @@ class GstMediaCommands : public MediaCommandService {
     }
   }
 
+  PlaybackSound waitForSound(const std::string& localeCommand,
+                             std::chrono::steady_clock::time_point until) override {
+    const MediaCommandText<char> command = parseMediaCommand(localeCommand);
+    if (command.verb != Verb::Play || command.path.empty()) {
+      return PlaybackSound{PlaybackSound::State::Failed, "not a play command"};
+    }
+    const auto told = [&]() -> std::optional<PlaybackSound> {
+      std::lock_guard lock(shared_->mutex);
+      const auto found = shared_->sounds.find(command.path);
+      if (found == shared_->sounds.end()) {
+        return PlaybackSound{PlaybackSound::State::Failed, "never played"};
+      }
+      if (found->second.sound.state == PlaybackSound::State::Unknown) return std::nullopt;
+      return found->second.sound;
+    };
+    wait_([&] { return told().has_value(); }, until);
+    return told().value_or(PlaybackSound{});
+  }
+
   int32_t mciExecute(const std::string& localeCommand) override {
     // In the locale's 8-bit encoding, which is also the file system's: a name
     // that is not valid in that encoding still names its file.
     const MediaCommandText<char> command = parseMediaCommand(localeCommand);
     if (command.verb == Verb::Unknown) {
       // A text of any length may come: the trail shows its start.
-      writeTrail("media", "\"" + localeCommand.substr(0, 200) + "\": not a command");
+      writeTrail("media", trailQuoted(localeCommand.substr(0, 200)) + ": not a command");
       return kFailed;
     }
     if (command.path.empty()) {
@@ -310,7 +555,10 @@ class GstMediaCommands : public MediaCommandService {
       return kFailed;
     }
     if (!worker_.joinable()) worker_ = std::thread([shared = shared_] { Worker(shared).run(); });
-    if (command.verb == Verb::Play) shared_->known.insert(command.path);
+    if (command.verb == Verb::Play) {
+      shared_->known.insert(command.path);
+      shared_->awaitSound(command.path);
+    }
     shared_->jobs.push_back(Job{Job::Kind::Command, command.verb, command.path});
     lock.unlock();
     shared_->wake.notify_one();
@@ -331,14 +579,15 @@ class GstMediaCommands : public MediaCommandService {
     return shared_->current && samePlay(*shared_->current);
   }
 
+  ToneWait wait_;
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
   std::thread worker_;
 };
 
 }  // namespace
 
-std::unique_ptr<MediaCommandService> makeGstMediaCommands() {
-  return std::make_unique<GstMediaCommands>();
+std::unique_ptr<MediaCommandService> makeGstMediaCommands(ToneWait wait) {
+  return std::make_unique<GstMediaCommands>(wait ? std::move(wait) : plainToneWait());
 }
 
 }  // namespace otboy::linux_backend

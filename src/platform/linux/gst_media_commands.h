@@ -3,11 +3,13 @@
 
 #include <memory>
 
+#include "platform/linux/sound_tone.h"
 #include "platform/media_commands.h"
 
 namespace otboy::linux_backend {
 
 // mciExecute over GStreamer playbin; GStreamer starts at the first command.
-std::unique_ptr<MediaCommandService> makeGstMediaCommands();
+// waitForSound waits as the tone does, with `wait`.
+std::unique_ptr<MediaCommandService> makeGstMediaCommands(ToneWait wait = plainToneWait());
 
 }  // namespace otboy::linux_backend

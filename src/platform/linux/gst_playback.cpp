@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <utility>
@@ -131,7 +132,8 @@ bool readableNonEmptyFile(const std::string& fileName) {
   return ok;
 }
 
-std::unique_ptr<GstPlayback> GstPlayback::open(const std::string& fileName, Finished finished) {
+std::unique_ptr<GstPlayback> GstPlayback::open(const std::string& fileName, Finished finished,
+                                               SinkPlaying sinkPlaying) {
   GError* error = nullptr;
   gchar* uri = gst_filename_to_uri(fileName.c_str(), &error);
   if (uri == nullptr) {
@@ -146,7 +148,9 @@ std::unique_ptr<GstPlayback> GstPlayback::open(const std::string& fileName, Fini
     g_free(uri);
     return nullptr;
   }
-  // playbin takes the floating reference of the sink.
+  // The sink's floating reference becomes ours, to know its messages by; playbin
+  // takes one of its own.
+  gst_object_ref_sink(sink);
   g_object_set(playbin, "uri", uri, "audio-sink", sink, nullptr);
   g_free(uri);
   g_signal_connect(playbin, "element-setup", G_CALLBACK(onElementSetup), nullptr);
@@ -175,13 +179,31 @@ std::unique_ptr<GstPlayback> GstPlayback::open(const std::string& fileName, Fini
   }
   if (videoSink != nullptr) g_object_set(playbin, "video-sink", videoSink, nullptr);
   gchar* title = g_filename_display_basename(fileName.c_str());
-  std::unique_ptr<GstPlayback> playback(new GstPlayback(playbin, std::move(finished), title));
+  std::unique_ptr<GstPlayback> playback(
+      new GstPlayback(playbin, sink, std::move(finished), std::move(sinkPlaying), title));
   g_free(title);
   return playback;
 }
 
-GstPlayback::GstPlayback(GstElement* playbin, Finished finished, std::string title)
-    : playbin_(playbin), finished_(std::move(finished)), title_(std::move(title)) {
+namespace {
+
+// Every run of every playback a number of its own, so that a late word from a
+// playback set aside is never taken for one of its successor's.
+unsigned nextRun() {
+  static std::atomic<unsigned> last{0};
+  return ++last;
+}
+
+}  // namespace
+
+GstPlayback::GstPlayback(GstElement* playbin, GstElement* audioSink, Finished finished,
+                         SinkPlaying sinkPlaying, std::string title)
+    : playbin_(playbin),
+      audioSink_(audioSink),
+      finished_(std::move(finished)),
+      sinkPlaying_(std::move(sinkPlaying)),
+      title_(std::move(title)),
+      run_(nextRun()) {
   gst_object_ref_sink(playbin_);
   GstBus* bus = gst_element_get_bus(playbin_);
   gst_bus_set_sync_handler(bus, &GstPlayback::onMessage, this, nullptr);
@@ -194,6 +216,7 @@ GstPlayback::~GstPlayback() {
   gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
   gst_object_unref(bus);
   gst_object_unref(playbin_);
+  gst_object_unref(audioSink_);
 }
 
 GstBusSyncReply GstPlayback::onMessage(GstBus*, GstMessage* message, gpointer data) {
@@ -208,10 +231,28 @@ GstBusSyncReply GstPlayback::onMessage(GstBus*, GstMessage* message, gpointer da
       if (!error.empty()) self->error_ = error;
       // One outcome a run: several elements may fail one after the other.
       tell = !self->told_;
+      if (tell) self->runError_ = error;
       self->told_ = true;
       run = self->run_;
     }
     if (tell && self->finished_) self->finished_(run, error);
+  } else if (type == GST_MESSAGE_STATE_CHANGED &&
+             GST_MESSAGE_SRC(message) == GST_OBJECT(self->audioSink_)) {
+    // The audio sink plays only once the file's sound reaches it and the pipeline
+    // runs: then its samples go out to the sound server. A file without sound never
+    // links it.
+    GstState was = GST_STATE_VOID_PENDING;
+    GstState now = GST_STATE_VOID_PENDING;
+    gst_message_parse_state_changed(message, &was, &now, nullptr);
+    unsigned run = 0;
+    bool began = false;
+    {
+      std::lock_guard lock(self->mutex_);
+      began = now == GST_STATE_PLAYING && !self->sinkPlays_;
+      self->sinkPlays_ = now == GST_STATE_PLAYING;
+      run = self->run_;
+    }
+    if (began && self->sinkPlaying_) self->sinkPlaying_(run);
   } else if (type == GST_MESSAGE_ELEMENT) {
     // The X sinks tell of the window they opened themselves; a window handed to
     // them would not be told of, and is not theirs to dress.
@@ -225,6 +266,31 @@ GstBusSyncReply GstPlayback::onMessage(GstBus*, GstMessage* message, gpointer da
   // Nobody reads the bus; keeping messages there would only pile them up.
   gst_message_unref(message);
   return GST_BUS_DROP;
+}
+
+unsigned GstPlayback::run() const {
+  std::lock_guard lock(mutex_);
+  return run_;
+}
+
+GstPlayback::RunSoFar GstPlayback::soFar() {
+  std::lock_guard lock(mutex_);
+  return RunSoFar{run_, sinkPlays_, told_, runError_};
+}
+
+gint64 GstPlayback::position() {
+  // The audio sink's own: the sound server's clock, less the samples still on their way.
+  gint64 at = 0;
+  if (!gst_element_query_position(audioSink_, GST_FORMAT_TIME, &at) || at < 0) return 0;
+  return at;
+}
+
+bool GstPlayback::heardBeyond(gint64 from) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!sinkPlays_) return false;
+  }
+  return position() > from;
 }
 
 std::string GstPlayback::takeError() {
@@ -257,9 +323,15 @@ void GstPlayback::stop() {
   // NULL, not READY: the sink then closes its stream and the video sink its window.
   gst_element_set_state(playbin_, GST_STATE_NULL);
   state_ = State::Stopped;
+  newRun();
+}
+
+void GstPlayback::newRun() {
   std::lock_guard lock(mutex_);
-  ++run_;
+  run_ = nextRun();
   told_ = false;
+  sinkPlays_ = false;
+  runError_.clear();
 }
 
 }  // namespace otboy::linux_backend

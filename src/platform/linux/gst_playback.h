@@ -11,18 +11,23 @@
 namespace otboy::linux_backend {
 
 // One media file played by playbin to the sound server. Only state changes are
-// asked for; nothing here waits for them, since the sound sink may block for as
-// long as the sound server does. Call it from one thread (the media worker):
-// gst_element_set_state itself may block inside the sound sink.
+// asked for; nothing here waits for them to complete. A state change itself may
+// block inside a sink for as long as the sound server or the display does: call
+// these from one thread at a time (the media worker hands them to BoundedCalls).
 class GstPlayback {
  public:
   // The outcome of one run (from its play out of the stopped state), told from
   // GStreamer's threads: the end of the stream (error empty) or an error's text.
   using Finished = std::function<void(unsigned run, const std::string& error)>;
+  // The audio sink began playing in this run (its first samples are on their
+  // way to the sound server; heardBeyond() tells when they are out), told from
+  // whichever thread carried the state change.
+  using SinkPlaying = std::function<void(unsigned run)>;
 
   // Null when the file cannot be made a URI or GStreamer cannot build the
   // pipeline. The file is read only by the first play().
-  static std::unique_ptr<GstPlayback> open(const std::string& fileName, Finished finished);
+  static std::unique_ptr<GstPlayback> open(const std::string& fileName, Finished finished,
+                                           SinkPlaying sinkPlaying);
   ~GstPlayback();
   GstPlayback(const GstPlayback&) = delete;
   GstPlayback& operator=(const GstPlayback&) = delete;
@@ -39,28 +44,48 @@ class GstPlayback {
 
   bool playing() const { return state_ == State::Playing; }
   bool stopped() const { return state_ == State::Stopped; }
-  // The run that a Finished call belongs to; a stop() begins a new one.
-  unsigned run() const { return run_; }
+  // The run that Finished and Sounding calls belong to; a stop() begins a new one.
+  // No two runs of any playbacks in the process have the same number.
+  unsigned run() const;
   // The text of the last error GStreamer reported, taken away.
   std::string takeError();
+
+  // What the current run has come to so far, as Finished and SinkPlaying told it.
+  struct RunSoFar {
+    unsigned run = 0;
+    bool sinkPlaying = false;
+    bool ended = false;
+    std::string error;  // of an ended run; empty at its end of stream
+  };
+  RunSoFar soFar();
+  // Where the sound server is in the file (0 when stopped or not known).
+  gint64 position();
+  // The audio sink plays and the sound server has played out samples beyond
+  // `position`: the sound is heard.
+  bool heardBeyond(gint64 position);
 
  private:
   enum class State { Stopped, Playing, Paused };
 
-  GstPlayback(GstElement* playbin, Finished finished, std::string title);
+  GstPlayback(GstElement* playbin, GstElement* audioSink, Finished finished,
+              SinkPlaying sinkPlaying, std::string title);
   static GstBusSyncReply onMessage(GstBus* bus, GstMessage* message, gpointer self);
+  void newRun();
 
   GstElement* playbin_;
+  GstElement* audioSink_;  // a reference of ours
   Finished finished_;
+  SinkPlaying sinkPlaying_;
   const std::string title_;  // of the video window: the file's name
   State state_ = State::Stopped;
 
-  // Read from GStreamer's threads; a state change to NULL joins them, so the run
-  // cannot change under a message being told.
-  std::mutex mutex_;
+  // Shared with GStreamer's threads.
+  mutable std::mutex mutex_;
   unsigned run_ = 0;
   std::string error_;
+  std::string runError_;
   bool told_ = false;
+  bool sinkPlays_ = false;
 };
 
 // A regular file of some length that this process may read. Never blocks

@@ -21,9 +21,12 @@ using namespace linux_backend;
 
 class LinuxServices : public SystemServices {
  public:
-  // The tone and the system bus wait the same way: windows painted, no handler run.
+  // The media, the tone and the system bus wait the same way: windows painted, no
+  // handler run.
   explicit LinuxServices(const ServiceWait& wait)
-      : tone_(makeModuleTone(wait)), bus_(std::make_shared<SystemBusLink>(wait)) {}
+      : media_(makeModuleMediaCommands(wait)),
+        tone_(makeModuleTone(wait)),
+        bus_(std::make_shared<SystemBusLink>(wait)) {}
 
   Services services() override {
     return Services{*media_, *tone_,  *dialUp_, *exitWindows_, *management_,
@@ -31,7 +34,7 @@ class LinuxServices : public SystemServices {
   }
 
  private:
-  std::unique_ptr<MediaCommandService> media_ = makeModuleMediaCommands();
+  std::unique_ptr<MediaCommandService> media_;
   std::unique_ptr<ToneService> tone_;
   // One connection for every service, opened at the first call.
   std::shared_ptr<SystemBusLink> bus_;

@@ -4,6 +4,7 @@ include(GNUInstallDirs)
 add_library(otboy_linux_media_objects OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/gst_runtime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gst_playback.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gst_bounded_calls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gst_media_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sound_tone.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x_video_window.cpp

@@ -66,18 +66,35 @@ void trailUnloaded(const char* what, std::once_flag& once) {
 
 class ModuleMediaCommands : public MediaCommandService {
  public:
+  explicit ModuleMediaCommands(ToneWait wait) : wait_(std::move(wait)) {}
+
   int32_t mciExecute(const std::string& localeCommand) override {
-    std::call_once(made_, [this] {
-      if (const MediaModule* module = loaded().module) real_ = module->makeMediaCommands();
-    });
-    if (real_ == nullptr) {
+    if (!made()) {
       trailUnloaded("media", told_);
       return 1;
     }
     return real_->mciExecute(localeCommand);
   }
 
+  PlaybackSound waitForSound(const std::string& localeCommand,
+                             std::chrono::steady_clock::time_point until) override {
+    if (!made()) {
+      return PlaybackSound{PlaybackSound::State::Failed, "the media module does not load"};
+    }
+    return real_->waitForSound(localeCommand, until);
+  }
+
  private:
+  bool made() {
+    std::call_once(made_, [this] {
+      if (const MediaModule* module = loaded().module) {
+        real_ = module->makeMediaCommands(std::move(wait_));
+      }
+    });
+    return real_ != nullptr;
+  }
+
+  ToneWait wait_;
   std::once_flag made_;
   std::once_flag told_;
   std::unique_ptr<MediaCommandService> real_;
@@ -107,8 +124,8 @@ class ModuleTone : public ToneService {
 
 }  // namespace
 
-std::unique_ptr<MediaCommandService> makeModuleMediaCommands() {
-  return std::make_unique<ModuleMediaCommands>();
+std::unique_ptr<MediaCommandService> makeModuleMediaCommands(ToneWait wait) {
+  return std::make_unique<ModuleMediaCommands>(std::move(wait));
 }
 
 std::unique_ptr<ToneService> makeModuleTone(ToneWait wait) {

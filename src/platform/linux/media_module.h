@@ -21,7 +21,7 @@ struct MediaHost {
 
 // What the module hands back: its factories.
 struct MediaModule {
-  std::unique_ptr<MediaCommandService> (*makeMediaCommands)();
+  std::unique_ptr<MediaCommandService> (*makeMediaCommands)(ToneWait wait);
   std::unique_ptr<ToneService> (*makeTone)(ToneWait wait);
 };
 
@@ -31,7 +31,8 @@ inline constexpr const char* kMediaModuleEntry = "otboy_media_module";
 
 // Services that open the module at their first call. When it cannot be opened,
 // every call fails as a failed command or tone does, with a line in the trail.
-std::unique_ptr<MediaCommandService> makeModuleMediaCommands();
+// Both wait (for a tone, for a file to sound) with `wait`.
+std::unique_ptr<MediaCommandService> makeModuleMediaCommands(ToneWait wait);
 std::unique_ptr<ToneService> makeModuleTone(ToneWait wait);
 
 }  // namespace otboy::linux_backend

@@ -16,6 +16,10 @@ std::unique_ptr<ToneService> makeTone(ToneWait wait) {
   return wait ? makeSoundServerTone(std::move(wait)) : makeSoundServerTone();
 }
 
+std::unique_ptr<MediaCommandService> makeMediaCommands(ToneWait wait) {
+  return makeGstMediaCommands(std::move(wait));
+}
+
 }  // namespace
 
 // The X error handling belongs to the program, whose XOpenDisplay the sinks call.
@@ -30,7 +34,7 @@ void containVideoDisplayErrors() {
 extern "C" __attribute__((visibility("default"))) const otboy::linux_backend::MediaModule*
 otboy_media_module(const otboy::linux_backend::MediaHost* host) {
   namespace lb = otboy::linux_backend;
-  static const lb::MediaModule module{&lb::makeGstMediaCommands, &lb::makeTone};
+  static const lb::MediaModule module{&lb::makeMediaCommands, &lb::makeTone};
   lb::host = host;
   return &module;
 }

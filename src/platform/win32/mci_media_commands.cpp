@@ -28,6 +28,7 @@ namespace otboy::win32 {
 namespace {
 
 using SendString = MCIERROR WINAPI(LPCWSTR, LPWSTR, UINT, HWND);
+using ErrorString = BOOL WINAPI(MCIERROR, LPWSTR, UINT);
 
 using Verb = MediaVerb;
 
@@ -44,6 +45,32 @@ class MciMediaCommands : public MediaCommandService {
     send_.get();
     // The text is in the ANSI code page, as it went out; the path comes back exactly.
     const MediaCommandText<wchar_t> command = parseMediaCommand(wideFromAnsi(localeCommand));
+    const int32_t result = carryOut(command);
+    if (command.verb == Verb::Play && !command.path.empty()) lastPlay_[command.path] = result;
+    return result;
+  }
+
+  // MCI answers a play when the device has started, or with why not; whether it
+  // sounds now is the device's mode.
+  PlaybackSound waitForSound(const std::string& localeCommand,
+                             std::chrono::steady_clock::time_point) override {
+    std::lock_guard lock(mutex_);
+    const MediaCommandText<wchar_t> command = parseMediaCommand(wideFromAnsi(localeCommand));
+    const auto played = lastPlay_.find(command.path);
+    if (command.verb != Verb::Play || played == lastPlay_.end()) {
+      return {PlaybackSound::State::Failed, "never played"};
+    }
+    if (played->second != 0) return {PlaybackSound::State::Failed, errorText(played->second)};
+    const auto alias = aliases_.find(command.path);
+    const std::wstring state = alias == aliases_.end() ? std::wstring() : mode(alias->second);
+    if (state == L"playing") return {PlaybackSound::State::Sounding, {}};
+    return {PlaybackSound::State::Failed, state.empty()
+                                              ? std::string("the device does not tell its mode")
+                                              : "the device is " + utf8FromWide(state)};
+  }
+
+ private:
+  int32_t carryOut(const MediaCommandText<wchar_t>& command) {
     if (command.verb == Verb::Unknown) return MCIERR_UNRECOGNIZED_COMMAND;
     if (command.path.empty()) return MCIERR_MISSING_PARAMETER;
     // A path that cannot be quoted cannot be opened.
@@ -88,7 +115,6 @@ class MciMediaCommands : public MediaCommandService {
     return MCIERR_UNRECOGNIZED_COMMAND;
   }
 
- private:
   MCIERROR send(const std::wstring& command) {
     return send_(command.c_str(), static_cast<LPWSTR>(nullptr), 0U, static_cast<HWND>(nullptr));
   }
@@ -102,8 +128,20 @@ class MciMediaCommands : public MediaCommandService {
     return answer;
   }
 
+  std::string errorText(int32_t error) {
+    wchar_t text[256] = {};
+    try {
+      if (errorString_(static_cast<MCIERROR>(error), text, 256U)) return utf8FromWide(text);
+    } catch (const RunTimeError&) {
+    }
+    return "MCI error " + std::to_string(error);
+  }
+
   std::mutex mutex_;
   Bound<SendString> send_{"winmm.dll", "mciSendStringW"};
+  Bound<ErrorString> errorString_{"winmm.dll", "mciGetErrorStringW"};
+  // The answer to each path's latest play.
+  std::map<std::wstring, int32_t> lastPlay_;
   std::map<std::wstring, std::wstring> aliases_;
   unsigned lastAlias_ = 0;
 };

@@ -66,3 +66,7 @@ otboy_media_test(otboy_media_dead_display_test
 otboy_media_test(otboy_media_mp3_test HEADLESS
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_mp3_test.cpp
   WRAPPER ${otboy_sound_server})
+
+# No sound server needed: calls that hang, on threads.
+otboy_media_test(otboy_media_bounded_calls_test HEADLESS
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_bounded_calls_test.cpp)

@@ -132,6 +132,11 @@ TEST_P(RefusedCommands, FailQuietlyAndLeaveTheServiceWorking) {
 
   testing::internal::CaptureStderr();
   EXPECT_TRUE(refusedNowOrSoon(command)) << command;
+  // Asked whether it sounds, the service says it failed.
+  const PlaybackSound sound =
+      media_->waitForSound(command, std::chrono::steady_clock::now() + std::chrono::seconds(5));
+  EXPECT_EQ(sound.state, PlaybackSound::State::Failed) << sound.reason;
+  EXPECT_FALSE(sound.reason.empty());
   const std::string trail = testing::internal::GetCapturedStderr();
   // The morning after, the trail tells which command failed.
   EXPECT_NE(trail.find("otboy: "), std::string::npos) << trail;

@@ -3,10 +3,12 @@
 // the sink. Run under xvfb-run and tests/support/sound_server.sh.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media_fixtures.h"
@@ -89,6 +91,46 @@ TEST(VideoOnADisplay, AWindowKilledFromOutsideEndsNothingButThePicture) {
       recorder.waitFor([&](const Recording& r) { return r.soundSeconds(kLoud) >= before + 0.4; }));
   const std::string trail = testing::internal::GetCapturedStderr();
   EXPECT_NE(trail.find("video: "), std::string::npos) << trail;
+}
+
+// Killed while it plays, then stopped (as the media window's STOP does): the stop
+// may never come back from the video sink, whose streaming thread hangs on the dead
+// connection. The commands after it must not wait behind it.
+TEST(VideoOnADisplay, AStopStuckOnAKilledWindowHoldsUpNoLaterSound) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  MediaFixtures fixtures;
+  const auto avi = fixtures.avi("long.AVI", 4);
+  const auto wav = fixtures.wav("after.WAV", 0.5);
+  ASSERT_FALSE(avi.empty());
+  ASSERT_FALSE(wav.empty());
+  SinkRecorder recorder;
+  ASSERT_TRUE(recorder.running());
+  auto media = linux_backend::makeGstMediaCommands();
+
+  ASSERT_EQ(media->mciExecute("play " + avi.string()), 0);
+  std::string window;
+  ASSERT_TRUE(
+      recorder.waitFor([&](const Recording&) { return !(window = pictureWindow()).empty(); }));
+  ASSERT_TRUE(recorder.waitFor([](const Recording& r) { return r.soundSeconds(kLoud) >= 0.3; }));
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(std::system(("xdotool windowkill " + window).c_str()), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(media->mciExecute("stop " + avi.string()), 0);
+
+  ASSERT_TRUE(recorder.waitFor([](const Recording& r) { return r.quietAtEnd(kLoud) >= 0.5; }));
+  const size_t before = recorder.recording().sounds(kLoud).size();
+  EXPECT_EQ(media->mciExecute("play " + wav.string()), 0);
+  const PlaybackSound sound = media->waitForSound(
+      "play " + wav.string(), std::chrono::steady_clock::now() + std::chrono::seconds(10));
+  EXPECT_EQ(sound.state, PlaybackSound::State::Sounding) << sound.reason;
+  EXPECT_TRUE(recorder.waitFor([&](const Recording& r) {
+    return r.sounds(kLoud).size() > before && r.quietAtEnd(kLoud) >= 0.35;
+  })) << "nothing sounded after the stop";
+  const std::string trail = testing::internal::GetCapturedStderr();
+  // The stop that hung is said, with the file it was for.
+  EXPECT_NE(trail.find(" media: stop \"" + avi.string() + "\": the player did not answer"),
+            std::string::npos)
+      << trail;
 }
 
 // What xprop reads of the window's properties, one line each.

@@ -61,16 +61,17 @@ std::filesystem::path MediaFixtures::mp3(const std::string& name, double seconds
   return madeBy(sine(seconds) + " | lame --quiet " + lameOptions + " - " + quoted(path), path);
 }
 
-std::filesystem::path MediaFixtures::avi(const std::string& name) {
+std::filesystem::path MediaFixtures::avi(const std::string& name, int seconds) {
   const auto path = folder_ / name;
-  return madeBy(
-      "gst-launch-1.0 -q videotestsrc num-buffers=25 ! "
-      "video/x-raw,width=160,height=120,framerate=25/1 ! jpegenc ! avimux name=m ! "
-      "filesink location=" +
-          quoted(path) +
-          " audiotestsrc num-buffers=44 freq=440 volume=0.5 ! "
-          "audio/x-raw,format=S16LE,rate=44100,channels=2 ! m.",
-      path);
+  // 25 pictures and 44 buffers of 1024 samples a second.
+  return madeBy("gst-launch-1.0 -q videotestsrc num-buffers=" + std::to_string(25 * seconds) +
+                    " ! "
+                    "video/x-raw,width=160,height=120,framerate=25/1 ! jpegenc ! avimux name=m ! "
+                    "filesink location=" +
+                    quoted(path) + " audiotestsrc num-buffers=" + std::to_string(44 * seconds) +
+                    " freq=440 volume=0.5 ! "
+                    "audio/x-raw,format=S16LE,rate=44100,channels=2 ! m.",
+                path);
 }
 
 std::filesystem::path MediaFixtures::wma(const std::string& name) {

@@ -22,8 +22,8 @@ class MediaFixtures {
   // The same as MP3, made by LAME with these options (64 kbit/s by default).
   std::filesystem::path mp3(const std::string& name, double seconds,
                             const std::string& lameOptions = "-b 64");
-  // One second of moving pictures (160x120, JPEG) with a 440 Hz sine.
-  std::filesystem::path avi(const std::string& name);
+  // Moving pictures (160x120, JPEG) with a 440 Hz sine, one second or `seconds` whole ones.
+  std::filesystem::path avi(const std::string& name, int seconds = 1);
   // About one second of a test sine as WMA.
   std::filesystem::path wma(const std::string& name);
   // A Standard MIDI File holding one note of about one second.

@@ -83,6 +83,14 @@ TEST_F(FrozenServer, TheAlarmsPassesAndTheToneComeBackAndItRecoversAfterwards) {
   // The alarm's further steps (hang-up, shutdown) wait for these.
   EXPECT_LT(passes, 0.5);
   EXPECT_LT(beep, 1.5) << "the tone waited for a server that does not answer";
+  // Nothing sounds, and the service does not say otherwise.
+  const PlaybackSound sound =
+      media->waitForSound("play " + wav_.string(), start + std::chrono::seconds(3));
+  EXPECT_NE(sound.state, PlaybackSound::State::Sounding);
+  std::cerr << "frozen server: the file's sound "
+            << (sound.state == PlaybackSound::State::Failed ? "failed: " + sound.reason
+                                                            : std::string("unknown"))
+            << "\n";
 
   // A preview while it is still frozen does not hold up the caller either.
   const auto preview = Clock::now();

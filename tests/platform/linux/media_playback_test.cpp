@@ -5,11 +5,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "media_commands_fixture.h"
+#include "platform/linux/sound_tone.h"
 
 namespace otboy::test {
 namespace {
@@ -136,14 +138,40 @@ TEST_F(MediaCommands, PreviewsThatEndedGiveTheirStreamsBack) {
   EXPECT_TRUE(recorder_.waitFor([](const Recording&) { return soundServerStreams() == 0; }))
       << soundServerStreams() << " streams still open after every preview ended";
 
-  const double before = recorder_.recording().seconds();
+  // Counted, not placed: a sound's start is that of its 10 ms block, so an alarm
+  // heard at once starts at (not after) the length the recording had when it was sent.
+  const size_t previewSounds = recorder_.recording().sounds(kLoud).size();
   EXPECT_EQ(send("play", files().wav), 0);
-  ASSERT_TRUE(recorder_.waitFor([before](const Recording& r) {
-    const std::vector<Span> sounds = r.sounds(kLoud);
-    return !sounds.empty() && sounds.back().start > before && r.quietAtEnd(kLoud) >= 0.35;
+  ASSERT_TRUE(recorder_.waitFor([previewSounds](const Recording& r) {
+    return r.sounds(kLoud).size() > previewSounds && r.quietAtEnd(kLoud) >= 0.35;
   })) << "the alarm file did not sound after the previews";
   const std::vector<Span> sounds = recorder_.recording().sounds(kLoud);
+  EXPECT_EQ(sounds.size(), previewSounds + 1);
   EXPECT_NEAR(sounds.back().length(), 1.0, 0.1) << "the alarm file after the previews";
+}
+
+// The alarm as the main window sounds it: ten plays, then the tone once the media
+// service says the file sounds. At the sink the file comes first.
+TEST_F(MediaCommands, TheToneThatWaitsForTheFileSoundsAfterIt) {
+  const fs::path file = files().fixtures.wav("alarm/first.WAV", 1.0);
+  ASSERT_FALSE(file.empty());
+  const auto tone = linux_backend::makeSoundServerTone();
+  const std::string command = "play " + file.string();
+
+  const auto sent = std::chrono::steady_clock::now();
+  for (int pass = 0; pass < 10; ++pass) EXPECT_EQ(send(command), 0);
+  const PlaybackSound sound = media_->waitForSound(command, sent + std::chrono::seconds(1));
+  EXPECT_EQ(sound.state, PlaybackSound::State::Sounding) << sound.reason;
+  EXPECT_NE(tone->Beep(1000, 300), 0);
+
+  ASSERT_TRUE(waitForEnd());
+  const Recording heard = recorder_.recording();
+  const double fileOn = heard.onset(440, 0.1);
+  const double toneOn = heard.onset(1000, 0.1);
+  ASSERT_GE(fileOn, 0) << "the file did not sound";
+  ASSERT_GE(toneOn, 0) << "the tone did not sound";
+  std::cerr << "file at " << fileOn << " s, tone at " << toneOn << " s\n";
+  EXPECT_LT(fileOn, toneOn) << "the tone came " << (fileOn - toneOn) * 1000 << " ms first";
 }
 
 TEST_F(MediaCommands, StopGivesTheStreamBackAndPlayTakesItAgain) {

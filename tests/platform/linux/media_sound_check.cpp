@@ -113,6 +113,30 @@ double Recording::frequency(Span span) const {
          static_cast<double>(rising.back() - rising.front());
 }
 
+double Recording::onset(double frequency, double amplitude) const {
+  constexpr size_t kWindow = kRate / 100;  // 10 ms: 440 Hz and 1000 Hz fall well apart
+  constexpr size_t kHop = kRate / 1000;
+  constexpr double kPi = 3.14159265358979323846;
+  std::vector<double> window(kWindow);
+  double sum = 0;
+  for (size_t n = 0; n < kWindow; ++n) {
+    window[n] = 0.5 - 0.5 * std::cos(2 * kPi * static_cast<double>(n) / (kWindow - 1));
+    sum += window[n];
+  }
+  for (size_t from = 0; from + kWindow <= samples_.size(); from += kHop) {
+    double re = 0;
+    double im = 0;
+    for (size_t n = 0; n < kWindow; ++n) {
+      const double x = window[n] * samples_[from + n] / 32768.0;
+      const double phase = 2 * kPi * frequency * static_cast<double>(n) / kRate;
+      re += x * std::cos(phase);
+      im -= x * std::sin(phase);
+    }
+    if (std::hypot(re, im) / (sum / 2) >= amplitude) return static_cast<double>(from) / kRate;
+  }
+  return -1;
+}
+
 double Recording::quietAtEnd(double threshold) const {
   const std::vector<Span> spans = sounds(threshold);
   return spans.empty() ? seconds() : seconds() - spans.back().end;

@@ -41,6 +41,10 @@ class Recording {
   double frequency(Span span) const;
   // Seconds since the last block above threshold (the whole length if none).
   double quietAtEnd(double threshold) const;
+  // Where a sine of this frequency first reaches `amplitude` (a fraction of full
+  // scale), to the millisecond: the start of the first 10 ms stretch whose
+  // content at that frequency is that strong; negative when it never does.
+  double onset(double frequency, double amplitude) const;
 
  private:
   size_t index(double second) const;

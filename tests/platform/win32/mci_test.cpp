@@ -207,5 +207,23 @@ TEST_F(MciCommands, EveryFailureIsANonZeroResultAndNothingIsShown) {
   EXPECT_EQ(openDevices(), L"0") << "nothing is left open by a failed command";
 }
 
+// What MCI answered a play is what the service tells of its sound.
+TEST_F(MciCommands, ThePlaysAnswerTellsWhetherItSounds) {
+  const fs::path file = folder / L"Утро 1.wav";
+  writeWav(file, 440.0, 1.0);
+  const fs::path missing = folder / L"нет такого.wav";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+
+  ASSERT_EQ(send("play", file), 0);
+  EXPECT_EQ(media->waitForSound(codec->toLocal8Bit("play " + utf8(file)), until).state,
+            PlaybackSound::State::Sounding);
+
+  ASSERT_NE(send("play", missing), 0);
+  const PlaybackSound refused =
+      media->waitForSound(codec->toLocal8Bit("play " + utf8(missing)), until);
+  EXPECT_EQ(refused.state, PlaybackSound::State::Failed);
+  EXPECT_FALSE(refused.reason.empty());
+}
+
 }  // namespace
 }  // namespace otboy
