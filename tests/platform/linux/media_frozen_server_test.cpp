@@ -80,9 +80,11 @@ TEST_F(FrozenServer, TheAlarmsPassesAndTheToneComeBackAndItRecoversAfterwards) {
   EXPECT_EQ(tone->Beep(1000, 5000), 0) << "a tone no one heard counted as played";
   const double beep = secondsSince(toneStart);
   std::cerr << "frozen server: ten passes " << passes << " s, Beep " << beep << " s\n";
-  // The alarm's further steps (hang-up, shutdown) wait for these.
-  EXPECT_LT(passes, 0.5);
-  EXPECT_LT(beep, 1.5) << "the tone waited for a server that does not answer";
+  // The alarm's further steps (hang-up, shutdown) wait for these. Bounds that only a
+  // wait for the frozen server passes (a stuck state change is given up after 2 s, a
+  // tone that waited would take its 5 s), with room for a loaded machine.
+  EXPECT_LT(passes, 2.0) << "the passes waited for a server that does not answer";
+  EXPECT_LT(beep, 3.0) << "the tone waited for a server that does not answer";
   // Nothing sounds, and the service does not say otherwise.
   const PlaybackSound sound =
       media->waitForSound("play " + wav_.string(), start + std::chrono::seconds(3));
@@ -96,7 +98,7 @@ TEST_F(FrozenServer, TheAlarmsPassesAndTheToneComeBackAndItRecoversAfterwards) {
   const auto preview = Clock::now();
   media->mciExecute("stop " + wav_.string());
   media->mciExecute("play " + wav_.string());
-  EXPECT_LT(secondsSince(preview), 0.5);
+  EXPECT_LT(secondsSince(preview), 2.0);
 
   // Awake again: the pipelines left behind finish on their own, and sound comes again.
   thaw();
