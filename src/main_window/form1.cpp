@@ -55,7 +55,7 @@ void Form1::Timer1_Timer() {
   if (Check1().value() == 1) {
     bool returned = false;
     try {
-      HangUp();
+      hangUpWithTrail();
       returned = true;
     } catch (const RunTimeError& error) {
       writeTrail("hang-up", "failed: " + error.message());
@@ -183,7 +183,7 @@ std::string connections(int n) {
 
 }  // namespace
 
-void Form1::HangUp() {
+void Form1::hangUpWithTrail() {
   CountingDialUp counting(services_.dialUp);
   otboy::HangUp(counting, services_.codec, DisconnectEntryName, ReturnCode);
   std::string outcome;

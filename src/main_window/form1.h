@@ -77,7 +77,8 @@ class Form1 : public Form {
   void soundAlarm(ErrorMode& mode);
   // The alarm's second line: what became of the file's sound.
   static void trailSound(const PlaybackSound& sound);
-  void HangUp();
+  // The dial-up routine HangUp, with its outcome written to the trail.
+  void hangUpWithTrail();
   void RequestShutdown(ErrorMode& mode, std::vector<std::string>& deferred);
   std::string managementShutdown(ErrorMode& mode);
 
