@@ -155,17 +155,71 @@ Win32Window::~Win32Window() {
   }
 }
 
-void Win32Window::addControl(const ControlDesign& design, int id) {
-  TwipsRect place{design.left, design.top, design.width, design.height};
-  if (!design.container.empty()) {
-    const auto found = controls_.find(design.container);
-    if (found == controls_.end()) {
-      throw std::invalid_argument("no container " + design.container + " for " + design.name);
-    }
-    // A frame's controls are placed from its outer corner.
-    place.left += found->second->place().left;
-    place.top += found->second->place().top;
+namespace {
+
+// The system window a control of each kind is made of.
+struct SystemWindow {
+  const wchar_t* className = L"BUTTON";
+  DWORD style = WS_CHILD | WS_VISIBLE;
+  DWORD exStyle = 0;
+  std::wstring text;
+};
+
+SystemWindow systemWindowFor(const ControlDesign& design) {
+  SystemWindow made;
+  made.text = widen(design.caption);
+  switch (design.kind) {
+    case ControlKind::Frame:
+      // Its controls lie over it; it paints none of them over.
+      made.style |= BS_GROUPBOX | WS_CLIPSIBLINGS;
+      made.text.clear();
+      break;
+    case ControlKind::TextBox:
+      made.className = L"EDIT";
+      made.style |= ES_AUTOHSCROLL | (design.centeredText ? ES_CENTER : ES_LEFT);
+      made.exStyle = WS_EX_CLIENTEDGE;
+      break;
+    case ControlKind::CheckBox:
+      made.style |= BS_3STATE | BS_MULTILINE;
+      break;
+    case ControlKind::PushButton:
+      made.style |= BS_PUSHBUTTON;
+      if (design.picture) {
+        // Not drawn beside the picture; a reader reads it.
+        made.style |= BS_ICON;
+        made.text = widen(design.accessibleName);
+      }
+      break;
+    case ControlKind::DriveList:
+      made.className = L"COMBOBOX";
+      made.style |= CBS_DROPDOWNLIST | WS_VSCROLL;
+      made.text.clear();
+      break;
+    case ControlKind::DirList:
+      made.className = L"LISTBOX";
+      made.style |=
+          LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | WS_VSCROLL;
+      made.exStyle = WS_EX_CLIENTEDGE;
+      made.text.clear();
+      break;
+    case ControlKind::FileList:
+      made.className = L"LISTBOX";
+      made.style |= LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL;
+      made.exStyle = WS_EX_CLIENTEDGE;
+      made.text.clear();
+      break;
+    case ControlKind::Timer:
+      break;
   }
+  if (takesFocus(design)) made.style |= WS_TABSTOP | WS_GROUP;
+  if (!design.enabled) made.style |= WS_DISABLED;
+  return made;
+}
+
+}  // namespace
+
+void Win32Window::addControl(const ControlDesign& design, int id) {
+  const TwipsRect place = placeInWindow(design);
   if (design.kind == ControlKind::Timer) {
     auto timer = std::make_unique<Win32Timer>(hwnd_, static_cast<UINT_PTR>(id), design.intervalMs);
     timersById_[static_cast<UINT_PTR>(id)] = timer.get();
@@ -173,61 +227,34 @@ void Win32Window::addControl(const ControlDesign& design, int id) {
     return;
   }
 
-  const wchar_t* className = L"BUTTON";
-  DWORD style = WS_CHILD | WS_VISIBLE;
-  DWORD exStyle = 0;
-  std::wstring text = widen(design.caption);
-  switch (design.kind) {
-    case ControlKind::Frame:
-      // Its controls lie over it; it paints none of them over.
-      style |= BS_GROUPBOX | WS_CLIPSIBLINGS;
-      text.clear();
-      break;
-    case ControlKind::TextBox:
-      className = L"EDIT";
-      style |= ES_AUTOHSCROLL | (design.centeredText ? ES_CENTER : ES_LEFT);
-      exStyle = WS_EX_CLIENTEDGE;
-      break;
-    case ControlKind::CheckBox:
-      style |= BS_3STATE | BS_MULTILINE;
-      break;
-    case ControlKind::PushButton:
-      style |= BS_PUSHBUTTON;
-      if (design.picture) {
-        // Not drawn beside the picture; a reader reads it.
-        style |= BS_ICON;
-        text = widen(design.accessibleName);
-      }
-      break;
-    case ControlKind::DriveList:
-      className = L"COMBOBOX";
-      style |= CBS_DROPDOWNLIST | WS_VSCROLL;
-      text.clear();
-      break;
-    case ControlKind::DirList:
-      className = L"LISTBOX";
-      style |= LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | WS_VSCROLL;
-      exStyle = WS_EX_CLIENTEDGE;
-      text.clear();
-      break;
-    case ControlKind::FileList:
-      className = L"LISTBOX";
-      style |= LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL;
-      exStyle = WS_EX_CLIENTEDGE;
-      text.clear();
-      break;
-    case ControlKind::Timer:
-      break;
-  }
-  if (takesFocus(design)) style |= WS_TABSTOP | WS_GROUP;
-  if (!design.enabled) style |= WS_DISABLED;
-
-  HWND child = CreateWindowExW(exStyle, className, text.c_str(), style, 0, 0, 0, 0, hwnd_,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+  const SystemWindow made = systemWindowFor(design);
+  HWND child = CreateWindowExW(made.exStyle, made.className, made.text.c_str(), made.style, 0, 0, 0,
+                               0, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                shared_.instance(), nullptr);
   if (!child) throw std::runtime_error("the control " + design.name + " cannot be created");
 
-  std::unique_ptr<Win32Control> control;
+  std::unique_ptr<Win32Control> control = wrapControl(design, child, place, id);
+  if (!design.toolTip.empty()) addToolTip(child, design.toolTip);
+  nameForReaders(design, child);
+  byId_[id] = control.get();
+  controls_.emplace(design.name, std::move(control));
+}
+
+TwipsRect Win32Window::placeInWindow(const ControlDesign& design) const {
+  TwipsRect place{design.left, design.top, design.width, design.height};
+  if (design.container.empty()) return place;
+  const auto found = controls_.find(design.container);
+  if (found == controls_.end()) {
+    throw std::invalid_argument("no container " + design.container + " for " + design.name);
+  }
+  // A frame's controls are placed from its outer corner.
+  place.left += found->second->place().left;
+  place.top += found->second->place().top;
+  return place;
+}
+
+std::unique_ptr<Win32Control> Win32Window::wrapControl(const ControlDesign& design, HWND child,
+                                                       const TwipsRect& place, int id) {
   switch (design.kind) {
     case ControlKind::Frame: {
       HWND caption =
@@ -237,51 +264,41 @@ void Win32Window::addControl(const ControlDesign& design, int id) {
                           shared_.instance(), nullptr);
       auto frame = std::make_unique<Win32Frame>(child, caption, place, design.captionColor);
       byId_[id + kCaptionIdOffset] = frame.get();
-      control = std::move(frame);
-      break;
+      return frame;
     }
     case ControlKind::TextBox:
-      control = std::make_unique<Win32TextBox>(child, place, widen(design.caption));
-      break;
+      return std::make_unique<Win32TextBox>(child, place, widen(design.caption));
     case ControlKind::CheckBox:
-      control = std::make_unique<Win32CheckBox>(child, place);
-      break;
+      return std::make_unique<Win32CheckBox>(child, place);
     case ControlKind::PushButton:
-      control = std::make_unique<Win32PushButton>(child, place, shared_.instance(), design.picture);
-      break;
+      return std::make_unique<Win32PushButton>(child, place, shared_.instance(), design.picture);
     case ControlKind::DriveList:
-      control = std::make_unique<Win32DriveList>(child, place);
-      break;
+      return std::make_unique<Win32DriveList>(child, place);
     case ControlKind::DirList:
-      control = std::make_unique<Win32DirList>(child, place);
-      break;
+      return std::make_unique<Win32DirList>(child, place);
     case ControlKind::FileList:
-      control = std::make_unique<Win32FileList>(child, place, design.pattern);
-      break;
+      return std::make_unique<Win32FileList>(child, place, design.pattern);
     case ControlKind::Timer:
       break;
   }
+  throw std::invalid_argument("no system window for the control " + design.name);
+}
 
-  if (!design.toolTip.empty()) {
-    if (!toolTip_) {
-      toolTip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                                 WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
-                                 shared_.instance(), nullptr);
-    }
-    std::wstring tip = widen(design.toolTip);
-    TTTOOLINFOW info{};
-    info.cbSize = TTTOOLINFOW_V2_SIZE;  // understood by the old common controls too
-    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    info.hwnd = hwnd_;
-    info.uId = reinterpret_cast<UINT_PTR>(child);
-    info.lpszText = tip.data();
-    SendMessageW(toolTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+void Win32Window::addToolTip(HWND child, const std::string& text) {
+  if (!toolTip_) {
+    toolTip_ =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, shared_.instance(), nullptr);
   }
-
-  nameForReaders(design, child);
-  byId_[id] = control.get();
-  controls_.emplace(design.name, std::move(control));
+  std::wstring tip = widen(text);
+  TTTOOLINFOW info{};
+  info.cbSize = TTTOOLINFOW_V2_SIZE;  // understood by the old common controls too
+  info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  info.hwnd = hwnd_;
+  info.uId = reinterpret_cast<UINT_PTR>(child);
+  info.lpszText = tip.data();
+  SendMessageW(toolTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
 }
 
 void Win32Window::nameForReaders(const ControlDesign& design, HWND child) const {

@@ -62,6 +62,12 @@ class Win32Window final : public toolkit::Window {
 
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
   void addControl(const toolkit::ControlDesign& design, int id);
+  // Where a control lies in the window: a frame's controls from its corner.
+  TwipsRect placeInWindow(const toolkit::ControlDesign& design) const;
+  // The control of the design's kind over its system window.
+  std::unique_ptr<Win32Control> wrapControl(const toolkit::ControlDesign& design, HWND child,
+                                            const TwipsRect& place, int id);
+  void addToolTip(HWND child, const std::string& text);
   void orderTabs(const toolkit::WindowDesign& design);
   void nameForReaders(const toolkit::ControlDesign& design, HWND child) const;
   // Fonts, the controls' places and the client area for `dpi`.
