@@ -95,6 +95,9 @@ def morning_locked(s):
     check(len(hung_up) == len(dialups), f"hang-ups: {hung_up}")
     check(len(s.bus.calls("logind", "PowerOff")) == 1, "logind PowerOff not called once")
     check(len(s.bus.calls("systemd", "StartUnit")) == 1, "systemd StartUnit not called once")
+    # The user then works in it: the shell gives it the keyboard once it is clicked or
+    # chosen (just after unlocking the keyboard may still be the shell's).
+    s.display.activate(main)
     main_after_run(s, main, text)
     s.app.shot(main, "main-after-unlocking")
     # Nothing more went out after the unlock, however long the minute still lasts.
