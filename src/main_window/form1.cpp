@@ -237,13 +237,11 @@ const DialUpFailure& dialUpFailure(int32_t code) {
 }  // namespace
 
 std::string Form1::dialUpErrorText(int32_t code, const std::string& serviceName) {
-  std::string text = dialUpFailure(code).trail;
   // The backend names its own service.
-  const std::string service = "the dial-up service";
   if (code == kRasErrorServiceUnavailable && !serviceName.empty()) {
-    text.insert(service.size(), " (" + serviceName + ")");
+    return "the dial-up service (" + serviceName + ") is not running";
   }
-  return text;
+  return dialUpFailure(code).trail;
 }
 
 std::string Form1::describeDialUpFailure(int32_t code) {
