@@ -136,6 +136,16 @@ struct Shared {
     if (run && found->second.run != run) return;
     found->second.sound = std::move(sound);
   }
+  // `path`'s run ended (at the end of the stream when `error` is empty). One that
+  // played to its end sounded, if only for a moment, though nobody heard it begin.
+  void tellEnded(const std::string& path, unsigned run, const std::string& error) {
+    const auto found = sounds.find(path);
+    const bool played = found != sounds.end() && found->second.sinkPlaying && error.empty();
+    tellSound(
+        path, run,
+        played ? PlaybackSound{PlaybackSound::State::Sounding, {}}
+               : PlaybackSound{PlaybackSound::State::Failed, error.empty() ? kEndedSilent : error});
+  }
   // The audio sink of `path`'s latest play began playing in `run`.
   void tellSinkPlaying(const std::string& path, unsigned run) {
     const auto found = sounds.find(path);
@@ -198,8 +208,13 @@ class Worker {
       } else {
         finished(job);
       }
-      std::lock_guard lock(shared_->mutex);
+      std::unique_lock lock(shared_->mutex);
       shared_->current.reset();
+      // Commands in a row do not keep a first sample from being heard.
+      if (shared_->listening()) {
+        lock.unlock();
+        listen();
+      }
     }
     while (!playbacks_.empty()) close(playbacks_.begin());
     {
@@ -274,9 +289,7 @@ class Worker {
           if (auto shared = weak.lock()) {
             {
               std::lock_guard lock(shared->mutex);
-              shared->tellSound(path, run,
-                                PlaybackSound{PlaybackSound::State::Failed,
-                                              error.empty() ? kEndedSilent : error});
+              shared->tellEnded(path, run, error);
             }
             shared->push(Job{Job::Kind::Finished, Verb::Play, path, run, error});
           }
