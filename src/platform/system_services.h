@@ -1,19 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <chrono>
-#include <functional>
 #include <memory>
 
+#include "platform/service_wait.h"
 #include "platform/services.h"
 
 namespace otboy {
-
-// How a service that must wait on the window thread (the tone) waits: until
-// `done` says so or the deadline. The window toolkit supplies one that keeps the
-// windows painted meanwhile; empty: a plain wait.
-using ServiceWait = std::function<void(const std::function<bool()>& done,
-                                       std::chrono::steady_clock::time_point deadline)>;
 
 // The operating system's services of the platform the program is built for:
 // every backend defines makeSystemServices() and the build links exactly one,

@@ -487,7 +487,7 @@ class Worker {
 // as the sound server does, and the caller is the window's thread.
 class GstMediaCommands : public MediaCommandService {
  public:
-  explicit GstMediaCommands(ToneWait wait) : wait_(std::move(wait)) {}
+  explicit GstMediaCommands(ServiceWait wait) : wait_(std::move(wait)) {}
 
   ~GstMediaCommands() override {
     if (!worker_.joinable()) return;
@@ -592,15 +592,15 @@ class GstMediaCommands : public MediaCommandService {
     return shared_->current && samePlay(*shared_->current);
   }
 
-  ToneWait wait_;
+  ServiceWait wait_;
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
   std::thread worker_;
 };
 
 }  // namespace
 
-std::unique_ptr<MediaCommandService> makeGstMediaCommands(ToneWait wait) {
-  return std::make_unique<GstMediaCommands>(wait ? std::move(wait) : plainToneWait());
+std::unique_ptr<MediaCommandService> makeGstMediaCommands(ServiceWait wait) {
+  return std::make_unique<GstMediaCommands>(wait ? std::move(wait) : plainWait());
 }
 
 }  // namespace otboy::linux_backend

@@ -10,6 +10,6 @@ namespace otboy::linux_backend {
 
 // mciExecute over GStreamer playbin; GStreamer starts at the first command.
 // waitForSound waits as the tone does, with `wait`.
-std::unique_ptr<MediaCommandService> makeGstMediaCommands(ToneWait wait = plainToneWait());
+std::unique_ptr<MediaCommandService> makeGstMediaCommands(ServiceWait wait = plainWait());
 
 }  // namespace otboy::linux_backend

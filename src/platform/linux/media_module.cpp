@@ -66,7 +66,7 @@ void trailUnloaded(const char* what, std::once_flag& once) {
 
 class ModuleMediaCommands : public MediaCommandService {
  public:
-  explicit ModuleMediaCommands(ToneWait wait) : wait_(std::move(wait)) {}
+  explicit ModuleMediaCommands(ServiceWait wait) : wait_(std::move(wait)) {}
 
   int32_t mciExecute(const std::string& localeCommand) override {
     if (!made()) {
@@ -94,7 +94,7 @@ class ModuleMediaCommands : public MediaCommandService {
     return real_ != nullptr;
   }
 
-  ToneWait wait_;
+  ServiceWait wait_;
   std::once_flag made_;
   std::once_flag told_;
   std::unique_ptr<MediaCommandService> real_;
@@ -102,7 +102,7 @@ class ModuleMediaCommands : public MediaCommandService {
 
 class ModuleTone : public ToneService {
  public:
-  explicit ModuleTone(ToneWait wait) : wait_(std::move(wait)) {}
+  explicit ModuleTone(ServiceWait wait) : wait_(std::move(wait)) {}
 
   int32_t Beep(int32_t frequencyHz, int32_t durationMs) override {
     std::call_once(made_, [this] {
@@ -116,7 +116,7 @@ class ModuleTone : public ToneService {
   }
 
  private:
-  ToneWait wait_;
+  ServiceWait wait_;
   std::once_flag made_;
   std::once_flag told_;
   std::unique_ptr<ToneService> real_;
@@ -124,11 +124,11 @@ class ModuleTone : public ToneService {
 
 }  // namespace
 
-std::unique_ptr<MediaCommandService> makeModuleMediaCommands(ToneWait wait) {
+std::unique_ptr<MediaCommandService> makeModuleMediaCommands(ServiceWait wait) {
   return std::make_unique<ModuleMediaCommands>(std::move(wait));
 }
 
-std::unique_ptr<ToneService> makeModuleTone(ToneWait wait) {
+std::unique_ptr<ToneService> makeModuleTone(ServiceWait wait) {
   return std::make_unique<ModuleTone>(std::move(wait));
 }
 

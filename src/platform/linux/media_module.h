@@ -21,8 +21,8 @@ struct MediaHost {
 
 // What the module hands back: its factories.
 struct MediaModule {
-  std::unique_ptr<MediaCommandService> (*makeMediaCommands)(ToneWait wait);
-  std::unique_ptr<ToneService> (*makeTone)(ToneWait wait);
+  std::unique_ptr<MediaCommandService> (*makeMediaCommands)(ServiceWait wait);
+  std::unique_ptr<ToneService> (*makeTone)(ServiceWait wait);
 };
 
 // The module's one exported function, looked up by this name.
@@ -32,7 +32,7 @@ inline constexpr const char* kMediaModuleEntry = "otboy_media_module";
 // Services that open the module at their first call. When it cannot be opened,
 // every call fails as a failed command or tone does, with a line in the trail.
 // Both wait (for a tone, for a file to sound) with `wait`.
-std::unique_ptr<MediaCommandService> makeModuleMediaCommands(ToneWait wait);
-std::unique_ptr<ToneService> makeModuleTone(ToneWait wait);
+std::unique_ptr<MediaCommandService> makeModuleMediaCommands(ServiceWait wait);
+std::unique_ptr<ToneService> makeModuleTone(ServiceWait wait);
 
 }  // namespace otboy::linux_backend

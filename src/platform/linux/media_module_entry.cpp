@@ -12,11 +12,11 @@ namespace {
 
 const MediaHost* host = nullptr;
 
-std::unique_ptr<ToneService> makeTone(ToneWait wait) {
+std::unique_ptr<ToneService> makeTone(ServiceWait wait) {
   return wait ? makeSoundServerTone(std::move(wait)) : makeSoundServerTone();
 }
 
-std::unique_ptr<MediaCommandService> makeMediaCommands(ToneWait wait) {
+std::unique_ptr<MediaCommandService> makeMediaCommands(ServiceWait wait) {
   return makeGstMediaCommands(std::move(wait));
 }
 

@@ -124,7 +124,7 @@ void playTone(const std::shared_ptr<ToneRun>& run, int32_t frequencyHz, int32_t 
 
 class SoundServerTone : public ToneService {
  public:
-  explicit SoundServerTone(ToneWait wait) : wait_(std::move(wait)) {}
+  explicit SoundServerTone(ServiceWait wait) : wait_(std::move(wait)) {}
 
   int32_t Beep(int32_t frequencyHz, int32_t durationMs) override {
     if (frequencyHz < kLowestHz || frequencyHz > kHighestHz || durationMs < 0) {
@@ -177,12 +177,12 @@ class SoundServerTone : public ToneService {
     return 0;
   }
 
-  ToneWait wait_;
+  ServiceWait wait_;
 };
 
 }  // namespace
 
-ToneWait plainToneWait() {
+ServiceWait plainWait() {
   return [](const std::function<bool()>& done, Clock::time_point deadline) {
     while (!done() && Clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -190,8 +190,8 @@ ToneWait plainToneWait() {
   };
 }
 
-std::unique_ptr<ToneService> makeSoundServerTone(ToneWait wait) {
-  if (!wait) wait = plainToneWait();
+std::unique_ptr<ToneService> makeSoundServerTone(ServiceWait wait) {
+  if (!wait) wait = plainWait();
   return std::make_unique<SoundServerTone>(std::move(wait));
 }
 

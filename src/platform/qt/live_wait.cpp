@@ -85,8 +85,7 @@ void sleepingWait(const std::function<bool()>& done,
 
 }  // namespace
 
-std::function<void(const std::function<bool()>&, std::chrono::steady_clock::time_point)>
-makeLiveWait() {
+ServiceWait makeLiveWait() {
   return [](const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline) {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr || QThread::currentThread() != app->thread()) {

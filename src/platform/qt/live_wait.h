@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <chrono>
-#include <functional>
+#include "platform/service_wait.h"
 
 namespace otboy::qt {
 
@@ -11,8 +10,6 @@ namespace otboy::qt {
 // timers and window closing wait until it is over, so that no handler of the
 // program runs inside the one that waits. Waits until `done` says so or the
 // deadline has passed. Plain sleeping off the window thread or without Qt.
-std::function<void(const std::function<bool()>& done,
-                   std::chrono::steady_clock::time_point deadline)>
-makeLiveWait();
+ServiceWait makeLiveWait();
 
 }  // namespace otboy::qt

@@ -18,8 +18,7 @@ bool insideLiveWait() {
   return waiting > 0;
 }
 
-std::function<void(const std::function<bool()>&, std::chrono::steady_clock::time_point)>
-makeLiveWait() {
+ServiceWait makeLiveWait() {
   return [](const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline) {
     ++waiting;
     while (!done() && std::chrono::steady_clock::now() < deadline) {

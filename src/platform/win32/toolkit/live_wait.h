@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <chrono>
-#include <functional>
+#include "platform/service_wait.h"
 
 namespace otboy::win32 {
 
@@ -12,11 +11,7 @@ namespace otboy::win32 {
 // takes them for hung. User input, timers and posted messages (the close box's
 // among them) stay queued until the wait is over, so no handler of the program
 // runs inside the one that waits. Waits until `done` says so or the deadline.
-// (A ServiceWait; its header is not included here, for files that include
-// windows.h before it.)
-std::function<void(const std::function<bool()>& done,
-                   std::chrono::steady_clock::time_point deadline)>
-makeLiveWait();
+ServiceWait makeLiveWait();
 
 // Whether this thread is inside such a wait: a close asked for by another thread
 // (sent, not posted) is then put off until it is over.

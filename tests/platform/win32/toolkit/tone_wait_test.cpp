@@ -64,7 +64,7 @@ int32_t blockingBeep(uint32_t, uint32_t durationMs) {
   return 1;
 }
 
-TEST(ToneWait, TheWindowRepaintsWhileInputTimersAndTheCloseBoxWaitForTheToneToEnd) {
+TEST(ToolkitWait, TheWindowRepaintsWhileInputTimersAndTheCloseBoxWaitForTheToneToEnd) {
   DuringTheTone seen;
   during = &seen;
   auto window = theToolkit().createWindow(testDesign());
@@ -101,7 +101,7 @@ int32_t hangingBeep(uint32_t, uint32_t) {
   return 1;
 }
 
-TEST(ToneWait, ABeepThatNeverReturnsIsLeftBehindAsAFailure) {
+TEST(ServiceWait, ABeepThatNeverReturnsIsLeftBehindAsAFailure) {
   const auto tone = makeBeepTone(makeLiveWait(), &hangingBeep);
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(tone->Beep(1000, 100), 0);
