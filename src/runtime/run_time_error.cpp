@@ -19,6 +19,10 @@ RunTimeError RunTimeError::subscriptOutOfRange() {
   return {ErrorNumber::SubscriptOutOfRange, "Индекс вне допустимого диапазона"};
 }
 
+RunTimeError RunTimeError::libraryNotLoaded(const std::string& library) {
+  return {ErrorNumber::LibraryNotFound, "Ошибка при загрузке библиотеки " + library};
+}
+
 RunTimeError RunTimeError::cannotBeBound(const std::string& library, const std::string& function) {
   return {ErrorNumber::EntryPointNotFound,
           "Не удаётся найти функцию " + function + " в библиотеке " + library};

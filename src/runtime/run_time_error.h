@@ -33,7 +33,9 @@ class RunTimeError : public std::exception {
   // The standard errors, with their Russian texts.
   static RunTimeError overflow();
   static RunTimeError subscriptOutOfRange();
-  // A declared system function whose library or entry point is missing.
+  // A library of system functions that cannot be loaded.
+  static RunTimeError libraryNotLoaded(const std::string& library);
+  // A declared system function whose entry point is missing from its library.
   static RunTimeError cannotBeBound(const std::string& library, const std::string& function);
   static RunTimeError cannotCreateObject(const std::string& what);
   static RunTimeError objectMethodFailed(const std::string& method);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/linux/gst_x_errors.h"
+#include "runtime/run_time_error.h"
 #include "runtime/trail.h"
 
 namespace otboy::linux_backend {
@@ -25,6 +26,8 @@ std::string programFolder() {
   return program.substr(0, program.rfind('/') + 1);
 }
 
+constexpr const char* kMediaModuleFile = "otboy-media.so";
+
 struct Loaded {
   const MediaModule* module = nullptr;
   std::string error;
@@ -37,8 +40,8 @@ const Loaded& loaded() {
   std::call_once(once, [] {
     const std::string folder = programFolder();
     std::string errors;
-    for (const std::string& path :
-         {folder + "otboy-media.so", folder + OTBOY_MEDIA_MODULE_FROM_PROGRAM "/otboy-media.so"}) {
+    for (const std::string& path : {folder + kMediaModuleFile,
+                                    folder + OTBOY_MEDIA_MODULE_FROM_PROGRAM "/" + kMediaModuleFile}) {
       // RTLD_LOCAL: GStreamer's plugins find their libraries as loaded by the module.
       void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
       if (handle == nullptr) {
@@ -68,10 +71,12 @@ class ModuleMediaCommands : public MediaCommandService {
  public:
   explicit ModuleMediaCommands(ServiceWait wait) : wait_(std::move(wait)) {}
 
+  // Without its module the media service cannot be bound at all, as the
+  // system's media library that cannot be loaded: run-time error 48.
   int32_t mciExecute(const std::string& localeCommand) override {
     if (!made()) {
       trailUnloaded("media", told_);
-      return 1;
+      throw RunTimeError::libraryNotLoaded(kMediaModuleFile);
     }
     return real_->mciExecute(localeCommand);
   }

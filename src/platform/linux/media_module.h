@@ -30,7 +30,8 @@ using MediaModuleEntry = const MediaModule* (*)(const MediaHost* host);
 inline constexpr const char* kMediaModuleEntry = "otboy_media_module";
 
 // Services that open the module at their first call. When it cannot be opened,
-// every call fails as a failed command or tone does, with a line in the trail.
+// a media command raises run-time error 48 (the media library cannot be loaded,
+// as on Windows without winmm.dll) and a tone fails, each with a line in the trail.
 // Both wait (for a tone, for a file to sound) with `wait`.
 std::unique_ptr<MediaCommandService> makeModuleMediaCommands(ServiceWait wait);
 std::unique_ptr<ToneService> makeModuleTone(ServiceWait wait);

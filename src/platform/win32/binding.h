@@ -54,10 +54,7 @@ class Bound {
   Function* get() {
     if (function_ == nullptr) {
       HMODULE module = loadSystemLibrary(library_);
-      if (module == nullptr) {
-        throw RunTimeError(ErrorNumber::LibraryNotFound,
-                           std::string("Ошибка при загрузке библиотеки ") + library_);
-      }
+      if (module == nullptr) throw RunTimeError::libraryNotLoaded(library_);
       FARPROC found = GetProcAddress(module, name_);
       if (found == nullptr) throw RunTimeError::cannotBeBound(library_, name_);
       // Through the generic function pointer type, which every function pointer converts to.

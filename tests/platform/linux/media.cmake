@@ -70,3 +70,7 @@ otboy_media_test(otboy_media_mp3_test HEADLESS
 # No sound server needed: calls that hang, on threads.
 otboy_media_test(otboy_media_bounded_calls_test HEADLESS
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_bounded_calls_test.cpp)
+
+# The media module missing: the program's own loader, in a folder without the module.
+otboy_test(otboy_media_module_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_module_test.cpp
+           LIBS otboy_linux_media_loader LABELS media)
