@@ -40,8 +40,9 @@ const Loaded& loaded() {
   std::call_once(once, [] {
     const std::string folder = programFolder();
     std::string errors;
-    for (const std::string& path : {folder + kMediaModuleFile,
-                                    folder + OTBOY_MEDIA_MODULE_FROM_PROGRAM "/" + kMediaModuleFile}) {
+    for (const std::string& path :
+         {folder + kMediaModuleFile,
+          folder + OTBOY_MEDIA_MODULE_FROM_PROGRAM "/" + kMediaModuleFile}) {
       // RTLD_LOCAL: GStreamer's plugins find their libraries as loaded by the module.
       void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
       if (handle == nullptr) {
