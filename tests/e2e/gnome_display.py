@@ -90,6 +90,7 @@ class GnomeDisplay(Display):
         self._processes = processes
         self.scale = 1.0
         self._work = work_dir
+        self._seen = {}  # window: when a click first found it on screen
         check(os.environ.get("DBUS_SESSION_BUS_ADDRESS"), "no session bus for the desktop")
         for attempt in range(5):
             # XWayland takes this number and the next (for the shell's own X services).
@@ -242,6 +243,10 @@ class GnomeDisplay(Display):
         # picture comes late): a click before then would land on the desktop.
         wait_for(f"window {window} on the shell's screen",
                  lambda: (self.shell_window(window) or {}).get("onScreen"), 20)
+        # A program under the sanitizers is slow to take its first input: the
+        # first click into a window waits a moment after it is seen on screen.
+        first_seen = self._seen.setdefault(window, time.monotonic())
+        time.sleep(max(0.0, first_seen + 0.5 - time.monotonic()))
         sx, sy = self._at(window, x, y)
         self._click_at(sx, sy)
         if double:
