@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <chrono>
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -19,6 +21,7 @@
 #include <QThread>
 #include <QVariantMap>
 
+#include "platform/linux/system_bus_probe.h"
 #include "platform/session_watch.h"
 
 namespace otboy {
@@ -91,6 +94,11 @@ class Listener final : public QObject {
   }
 
   void watchLogind() {
+    // A stopped bus daemon would hold Qt's D-Bus thread, which every connection
+    // of the process shares, the services' own among them: asked first.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kCallTimeoutMs);
+    if (linux_backend::probeSystemBus(deadline) == linux_backend::BusProbe::silent) return;
     // DBUS_SYSTEM_BUS_ADDRESS, when set, names the system bus (as for every service).
     QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus,
                                                         QStringLiteral("otboy-session-watch"));
