@@ -60,6 +60,18 @@ TEST_F(MediaCommands, PauseSilencesAndPlayResumesWhereItWas) {
   EXPECT_NEAR(sounds[0].length() + sounds[1].length(), 2.0, 0.15);
 }
 
+// Commands wait their turn while the worker is busy: a play that comes after a
+// pause of the same file still waiting is no repeat of the play before that pause.
+TEST_F(MediaCommands, APlayAfterAPauseThatStillWaitsIsCarriedOut) {
+  ASSERT_EQ(send("play", files().shortWav), 0);  // keeps the worker busy meanwhile
+  EXPECT_EQ(send("play", files().longWav), 0);
+  EXPECT_EQ(send("pause", files().longWav), 0);
+  EXPECT_EQ(send("play", files().longWav), 0);
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_GE(recorder_.recording().soundSeconds(kLoud), 1.8)
+      << "the last play was taken for a repeat: the file stayed paused";
+}
+
 TEST_F(MediaCommands, StopEndsItAndTheNextPlayStartsFromTheBeginning) {
   ASSERT_EQ(send("play", files().longWav), 0);
   ASSERT_TRUE(waitForSound(0.5));
