@@ -20,14 +20,7 @@ namespace {
 
 // The windows on the display, as xwininfo lists them.
 std::string windowTree() {
-  std::string tree;
-  FILE* pipe = popen("xwininfo -root -tree 2>/dev/null", "r");
-  if (pipe == nullptr) return tree;
-  char chunk[4096];
-  size_t got = 0;
-  while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) tree.append(chunk, got);
-  pclose(pipe);
-  return tree;
+  return commandOutput("xwininfo -root -tree 2>/dev/null");
 }
 
 TEST(VideoOnADisplay, ShowsThePictureAndPlaysTheSound) {
@@ -138,14 +131,7 @@ std::string property(const std::string& window, const std::string& name,
                      const std::string& format = "") {
   const std::string command =
       "xprop -id " + window + (format.empty() ? "" : " -f " + name + " " + format) + " " + name;
-  std::string text;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return text;
-  char chunk[4096];
-  size_t got = 0;
-  while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, got);
-  pclose(pipe);
-  return text;
+  return commandOutput(command);
 }
 
 // The picture's window is the program's: named after the file (in UTF-8, as a

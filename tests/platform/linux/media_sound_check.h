@@ -82,4 +82,7 @@ inline constexpr double kQuiet = 0.003;
 // The environment a test under sound_server.sh gets; empty when not there.
 std::string soundMonitor();
 
+// What a shell command writes to its standard output (empty when it cannot run).
+std::string commandOutput(const std::string& command);
+
 }  // namespace otboy::test
