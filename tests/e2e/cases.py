@@ -16,7 +16,7 @@ from basics import check, log, wait_for
 from display import ARMED_CAPTION, MAIN_CAPTION, MEDIA, MEDIA_CAPTION
 from sound import make_sine
 from steps import (HH_MM, FILE_HZ, OTHER_HZ, TRICKY_HZ, TONE_HZ, now_text, add_network,
-                   open_media_by_alarm_option, try_file, copi, await_run, requests_sent,
+                   open_media_by_alarm_option, try_file, copi, hand_over, await_run, requests_sent,
                    expect_quiet, check_run, expect_no_second_run, expect_no_box_before,
                    expect_no_box, read_box, main_after_run, music_folder, choose_alarm_file,
                    ALL_MOCKS)
@@ -43,9 +43,7 @@ def typical(s):
     s.app.open_folder(media, folder)
     s.app.choose_file(media, folder, "Будильник.wav")
     s.app.shot(media, "media-file-chosen")
-    command = try_file(s, media, folder, "Будильник.wav", FILE_HZ)
-    check(command == f"play {folder}/Будильник.wav", f"command field after PLAY: {command!r}")
-    main = copi(s, media)
+    main = hand_over(s, media, folder)
     check(s.display.title(main) == MAIN_CAPTION, "the main window's caption changed")
     s.app.expect_ticks(main, False, False, True, "after COPI")
     s.app.tick(main, "Check1")
@@ -195,9 +193,7 @@ def faults_network_manager(s):
     s.app.shot(media, "media-folder-removed")
 
     s.app.open_folder(media, folder)
-    command = try_file(s, media, folder, "Будильник.wav", FILE_HZ)
-    check(command == f"play {folder}/Будильник.wav", f"command field after PLAY: {command!r}")
-    main = copi(s, media)
+    main = hand_over(s, media, folder)
     s.app.expect_ticks(main, False, False, True, "after COPI")
     s.app.tick(main, "Check1")
     s.app.tick(main, "Check2")
@@ -293,9 +289,7 @@ def faults_logind(s):
 
     # The folder and file lists stayed where they were: at the home folder.
     s.app.open_folder(media, folder)
-    command = try_file(s, media, folder, "Будильник.wav", FILE_HZ)
-    check(command == f"play {folder}/Будильник.wav", f"command field after PLAY: {command!r}")
-    main = copi(s, media)
+    main = hand_over(s, media, folder)
     s.app.expect_ticks(main, False, False, True, "after COPI")
     s.app.tick(main, "Check1")
     s.app.tick(main, "Check2")

@@ -9,9 +9,8 @@ import time
 import numpy as np
 
 from steps import (ALL_MOCKS, FILE_HZ, OTHER_HZ, TONE_HZ, add_network, await_run, check_run,
-                   trail,
-                   choose_alarm_file, copi, expect_no_box, main_after_run, music_folder, now_text,
-                   open_media_by_alarm_option, requests_sent, try_file)
+                   trail, choose_alarm_file, copi, expect_no_box, hand_over, main_after_run,
+                   music_folder, now_text, open_media_by_alarm_option, requests_sent)
 from basics import check, log, run, wait_for
 from display import ARMED_CAPTION
 from sound import make_sine
@@ -159,9 +158,7 @@ def sound_previews(s):
     wait_for("no stream left by a preview that ended", lambda: not streams(), 5 + s.slack)
 
     s.app.choose_file(media, folder, "Будильник.wav")
-    command = try_file(s, media, folder, "Будильник.wav", FILE_HZ)
-    check(command == f"play {folder}/Будильник.wav", f"command field after PLAY: {command!r}")
-    main = copi(s, media)
+    main = hand_over(s, media, folder)
     armed_at, _, text = s.app.arm(main, 35, now_text)
     s.app.expect_armed(main, text)
 

@@ -245,13 +245,18 @@ def music_folder(s, seconds=3):
     return folder
 
 
+def hand_over(s, media, folder, name="Будильник.wav", hz=FILE_HZ):
+    """In the media window: PLAY the file (heard at `hz`), STOP, COPI; gives the main window."""
+    command = try_file(s, media, folder, name, hz)
+    check(command == f"play {folder}/{name}", f"command field after PLAY: {command!r}")
+    return copi(s, media)
+
+
 def choose_alarm_file(s, main, folder, name="Будильник.wav", hz=FILE_HZ):
     """From the main window: "Будильник", browse, PLAY, STOP, COPI; gives the main window."""
     media = open_media_by_alarm_option(s, main)
     s.app.open_folder(media, folder)
-    command = try_file(s, media, folder, name, hz)
-    check(command == f"play {folder}/{name}", f"command field after PLAY: {command!r}")
-    main = copi(s, media)
+    main = hand_over(s, media, folder, name, hz)
     check(s.display.title(main) == MAIN_CAPTION, "the main window's caption changed")
     s.app.expect_ticks(main, False, False, True, "after COPI")
     return main
