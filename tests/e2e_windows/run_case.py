@@ -138,7 +138,14 @@ class Stack:
         return True
 
     def shot(self, window, name):
-        self.display.screenshot(window, os.path.join(self.artifacts, name + ".png"))
+        try:
+            self.display.screenshot(window, os.path.join(self.artifacts, name + ".png"))
+        except (subprocess.TimeoutExpired, CaseFailure):
+            # The run may end between a look and its picture (the shutdown request ends
+            # the session): then there is no picture, and no fault in that.
+            if self.program is None or self.program.poll() is None:
+                raise
+            log(f"no picture {name}: otboy.exe ended meanwhile")
 
     def click(self, window, control, double=False):
         x, y = control.centre
