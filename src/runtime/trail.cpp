@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include "runtime/utf8.h"
+
 namespace otboy {
 
 namespace {
@@ -29,37 +31,6 @@ void appendByteEscape(std::string& out, unsigned char byte) {
   out += "\\x";
   out += kHex[byte >> 4];
   out += kHex[byte & 0xf];
-}
-
-// The length of the UTF-8 character at the start of `text` (shortest form, no
-// surrogates), or 0 when its bytes are not one.
-size_t utf8Length(std::string_view text, char32_t& character) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xbf;
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3;
-    if (lead == 0xe0) low = 0xa0;
-    if (lead == 0xed) high = 0x9f;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4;
-    if (lead == 0xf0) low = 0x90;
-    if (lead == 0xf4) high = 0x8f;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  character = lead & (0x7f >> length);
-  for (size_t i = 1; i < length; ++i) {
-    const unsigned char next = byte(i);
-    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xbf)) return 0;
-    character = (character << 6) | (next & 0x3f);
-  }
-  return length;
 }
 
 // Characters that end a line, move the cursor or turn text around where the trail
@@ -97,7 +68,7 @@ std::string escaped(std::string_view text, bool quoted) {
       continue;
     }
     char32_t character = 0;
-    const size_t length = utf8Length(text.substr(at), character);
+    const size_t length = utf8Sequence(text.substr(at), character);
     if (length == 0) {
       appendByteEscape(out, byte);
       ++at;

@@ -2,6 +2,9 @@
 #include "platform/linux/local_8bit.h"
 
 #include <QStringView>
+#include <string_view>
+
+#include "runtime/utf8.h"
 
 namespace otboy::linux_backend {
 
@@ -15,30 +18,9 @@ bool localeIsUtf8() {
 
 // The length of the valid UTF-8 sequence at `at`, 0 when the byte there starts none.
 qsizetype validSequence(const QByteArray& text, qsizetype at) {
-  const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return 1;
-  qsizetype length = 0;
-  unsigned char low = 0x80, high = 0xbf;  // the second byte's range
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3;
-    if (lead == 0xe0) low = 0xa0;
-    if (lead == 0xed) high = 0x9f;  // no surrogates
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4;
-    if (lead == 0xf0) low = 0x90;
-    if (lead == 0xf4) high = 0x8f;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (qsizetype i = 2; i < length; ++i) {
-    if (byte(at + i) < 0x80 || byte(at + i) > 0xbf) return 0;
-  }
-  return length;
+  char32_t character = 0;
+  const std::string_view rest(text.constData() + at, static_cast<size_t>(text.size() - at));
+  return static_cast<qsizetype>(utf8Sequence(rest, character));
 }
 
 }  // namespace
