@@ -8,37 +8,50 @@ server="$1"
 emulator="$2"
 exe="$3"
 
-check() {
-  local out="$OTBOY_SOUND_DIR/sink.raw"
+# Runs the cases FILTER while the sink is recorded; prints the sound's rough
+# frequency, peak and two lengths: from its start to its end, and of the sound alone
+# (the quiet inside taken out).
+recorded() {
+  local filter=$1 out="$OTBOY_SOUND_DIR/sink.raw"
   parec --latency-msec=20 --device="$OTBOY_SOUND_MONITOR" --format=s16le --rate=48000 \
     --channels=1 >"$out" &
   local recorder=$!
   sleep 0.3
   local status=0
-  "$emulator" "$exe" --gtest_filter='MciSound.*' || status=$?
+  "$emulator" "$exe" --gtest_filter="$filter" >&2 || status=$?
   sleep 0.3
   kill "$recorder" 2>/dev/null || true
   wait "$recorder" 2>/dev/null || true
   [[ $status -eq 0 ]] || return "$status"
 
-  local stats
-  stats="$(sox -t raw -r 48000 -e signed -b 16 -c 1 "$out" -n stat 2>&1)"
-  local trimmed
-  trimmed="$(sox -t raw -r 48000 -e signed -b 16 -c 1 "$out" -n \
-    silence 1 0.01 2% reverse silence 1 0.01 2% reverse stat 2>&1)"
-  awk '{ print "sink: " $0 }' <<<"$stats"
-  local frequency peak length
-  frequency="$(echo "$stats" | awk -F: '/Rough +frequency/ {gsub(/ /, "", $2); print $2}')"
-  peak="$(echo "$stats" | awk -F: '/Maximum amplitude/ {gsub(/ /, "", $2); print $2}')"
-  length="$(echo "$trimmed" | awk -F: '/Length \(seconds\)/ {gsub(/ /, "", $2); print $2}')"
+  local raw=(-t raw -r 48000 -e signed -b 16 -c 1 "$out")
+  local stats trimmed sound
+  stats="$(sox "${raw[@]}" -n stat 2>&1)"
+  trimmed="$(sox "${raw[@]}" -n silence 1 0.01 2% reverse silence 1 0.01 2% reverse stat 2>&1)"
+  sound="$(sox "${raw[@]}" -n silence 1 0.01 2% -1 0.05 2% stat 2>&1)"
+  awk '{ print "sink: " $0 }' <<<"$stats" >&2
+  value() { awk -F: -v key="$1" '$1 ~ key {gsub(/ /, "", $2); print $2}'; }
+  echo "$(value 'Rough +frequency' <<<"$stats") $(value 'Maximum amplitude' <<<"$stats")" \
+    "$(value 'Length \\(seconds\\)' <<<"$trimmed") $(value 'Length \\(seconds\\)' <<<"$sound")"
+}
+
+check() {
+  local frequency peak length sounding
+  read -r frequency peak length sounding < <(recorded 'MciSound.*') || return 1
   echo "sink: sound of ${length:-?} s, peak ${peak:-?}, about ${frequency:-?} Hz"
   # Ten playbacks on top of each other would clip; ten restarts would sound longer.
   awk -v f="${frequency:-0}" -v p="${peak:-0}" -v l="${length:-0}" 'BEGIN {
     ok = (f > 425 && f < 455) && (p > 0.3 && p < 0.7) && (l > 0.85 && l < 1.4);
     exit ok ? 0 : 1 }' || { echo "mci_sound.sh: the sink did not get the one 440 Hz second" >&2; return 1; }
 
-  "$emulator" "$exe" --gtest_filter='-MciSound.*'
+  read -r frequency peak length sounding < <(recorded 'MciResume.*') || return 1
+  echo "sink: after PAUSE and PLAY, ${sounding:-?} s of sound over ${length:-?} s"
+  # Resumed: the file's 1.6 s once; started again after the pause: 2.4 s.
+  awk -v s="${sounding:-0}" 'BEGIN { exit (s > 1.35 && s < 1.95) ? 0 : 1 }' ||
+    { echo "mci_sound.sh: PLAY after PAUSE did not go on where it was" >&2; return 1; }
+
+  "$emulator" "$exe" --gtest_filter='-MciSound.*:MciResume.*'
 }
-export -f check
+export -f check recorded
 export emulator exe
 exec bash "$server" bash -c check

@@ -107,6 +107,7 @@ struct MciFixture : ::testing::Test {
 
 using MciSound = MciFixture;
 using MciCommands = MciFixture;
+using MciResume = MciFixture;
 
 TEST_F(MciSound, TenPlaysOfACyrillicPathWithBlanksAreOnePlaybackAtTheSoundServer) {
   const fs::path file = folder / L"Утро 1.wav";
@@ -114,6 +115,21 @@ TEST_F(MciSound, TenPlaysOfACyrillicPathWithBlanksAreOnePlaybackAtTheSoundServer
   for (int pass = 1; pass <= 10; ++pass) EXPECT_EQ(send("play", file), 0) << "pass " << pass;
   EXPECT_EQ(openDevices(), L"1");
   EXPECT_EQ(ask(L"status " + firstDevice() + L" mode"), L"playing");
+  // Played to its end while the sink is recorded; the recording is judged outside.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+  EXPECT_EQ(ask(L"status " + firstDevice() + L" mode"), L"stopped");
+}
+
+// PLAY after PAUSE goes on from where the pause held it, as heard at the sink: a
+// 1.6 s file paused after 0.8 s sounds 1.6 s in all; started afresh, 2.4 s.
+TEST_F(MciResume, PlayAfterPauseGoesOnWhereItWasAtTheSoundServer) {
+  const fs::path file = folder / L"Утро 2.wav";
+  writeWav(file, 440.0, 1.6);
+  ASSERT_EQ(send("play", file), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  ASSERT_EQ(send("pause", file), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  ASSERT_EQ(send("play", file), 0);
   // Played to its end while the sink is recorded; the recording is judged outside.
   std::this_thread::sleep_for(std::chrono::milliseconds(1600));
   EXPECT_EQ(ask(L"status " + firstDevice() + L" mode"), L"stopped");
