@@ -55,6 +55,10 @@ constexpr size_t kSoundsKept = 64;
 // whether a run's first samples are out.
 constexpr auto kListenEvery = std::chrono::milliseconds(5);
 constexpr auto kListenAtMost = std::chrono::seconds(2);
+// The sink's position is the sound server's clock as the client reckons it, which
+// runs ahead of what the server has mixed by up to a block of its own: a run
+// counts as heard once that much more of it has been played out.
+constexpr std::chrono::nanoseconds kHeardAfter = std::chrono::milliseconds(50);
 // A run that reached its end without its audio sink ever playing: no sound in it.
 constexpr const char* kEndedSilent = "it ended without sound";
 
@@ -352,7 +356,10 @@ class Worker {
       const auto found = playbacks_.find(candidate.path);
       if (found == playbacks_.end()) continue;
       GstPlayback& playback = *found->second.playback;
-      if (playback.run() != candidate.run || !playback.heardBeyond(candidate.from)) continue;
+      if (playback.run() != candidate.run ||
+          !playback.heardBeyond(candidate.from + kHeardAfter.count())) {
+        continue;
+      }
       std::lock_guard lock(shared_->mutex);
       shared_->tellSound(candidate.path, candidate.run,
                          PlaybackSound{PlaybackSound::State::Sounding, {}});
