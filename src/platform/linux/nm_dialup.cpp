@@ -149,7 +149,7 @@ class NetworkManagerDialUp : public DialUpService {
       known_.erase(known);
       return kRasSuccess;
     }
-    writeTrail("dial-up", "\"" + now.id.toStdString() + "\" not hung up: " +
+    writeTrail("dial-up", trailQuoted(now.id.toStdString()) + " not hung up: " +
                               describeFailure(QStringLiteral("NetworkManager"), reply));
     return isUnreachable(reply) ? kRasErrorServiceUnavailable : kRasErrorNoConnection;
   }
