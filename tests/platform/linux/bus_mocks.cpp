@@ -150,4 +150,29 @@ QStringList NetworkManagerMock::deactivated() {
   return paths;
 }
 
+void PrintTo(const Inhibitor& inhibitor, std::ostream* out) {
+  *out << inhibitor.what << " / " << inhibitor.who << " / " << inhibitor.why << " / "
+       << inhibitor.mode;
+}
+
+std::vector<Inhibitor> listInhibitors(MockBus& bus) {
+  const QVariantList reply =
+      bus.call(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+               QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListInhibitors"));
+  std::vector<Inhibitor> found;
+  if (reply.isEmpty()) return found;
+  const QDBusArgument list = reply.constFirst().value<QDBusArgument>();
+  list.beginArray();
+  while (!list.atEnd()) {
+    QString what, who, why, mode;
+    uint uid = 0, pid = 0;
+    list.beginStructure();
+    list >> what >> who >> why >> mode >> uid >> pid;
+    list.endStructure();
+    found.push_back({what.toStdString(), who.toStdString(), why.toStdString(), mode.toStdString()});
+  }
+  list.endArray();
+  return found;
+}
+
 }  // namespace otboy::test

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace otboy::test {
@@ -38,6 +40,16 @@ class MockBus {
  private:
   QDBusConnection connection_;
 };
+
+// One lock that logind (its mock) lists.
+struct Inhibitor {
+  std::string what, who, why, mode;
+  bool operator==(const Inhibitor&) const = default;
+};
+void PrintTo(const Inhibitor& inhibitor, std::ostream* out);
+
+// The locks logind lists now (ListInhibitors).
+std::vector<Inhibitor> listInhibitors(MockBus& bus);
 
 // NetworkManager mock, as python-dbusmock's networkmanager template offers it.
 class NetworkManagerMock {

@@ -77,23 +77,7 @@ pid_t owner(MockBus& bus, const QString& service) {
 }
 
 size_t inhibitors(MockBus& bus) {
-  const QVariantList reply =
-      bus.call(kLogind, kLogindPath, QStringLiteral("org.freedesktop.login1.Manager"),
-               QStringLiteral("ListInhibitors"));
-  size_t count = 0;
-  if (reply.isEmpty()) return count;
-  const QDBusArgument list = reply.constFirst().value<QDBusArgument>();
-  list.beginArray();
-  while (!list.atEnd()) {
-    QString what, who, why, mode;
-    uint uid = 0, pid = 0;
-    list.beginStructure();
-    list >> what >> who >> why >> mode >> uid >> pid;
-    list.endStructure();
-    ++count;
-  }
-  list.endArray();
-  return count;
+  return test::listInhibitors(bus).size();
 }
 
 // logind notices a closed lock a moment later.

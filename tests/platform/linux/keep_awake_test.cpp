@@ -22,34 +22,8 @@ namespace {
 using linux_backend::makeLogindKeepAwake;
 using test::MockBus;
 
-struct Inhibitor {
-  std::string what, who, why, mode;
-  bool operator==(const Inhibitor&) const = default;
-};
-
-void PrintTo(const Inhibitor& i, std::ostream* out) {
-  *out << i.what << " / " << i.who << " / " << i.why << " / " << i.mode;
-}
-
-std::vector<Inhibitor> listInhibitors(MockBus& bus) {
-  const QVariantList reply =
-      bus.call(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-               QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListInhibitors"));
-  std::vector<Inhibitor> found;
-  if (reply.isEmpty()) return found;
-  const QDBusArgument list = reply.constFirst().value<QDBusArgument>();
-  list.beginArray();
-  while (!list.atEnd()) {
-    QString what, who, why, mode;
-    uint uid = 0, pid = 0;
-    list.beginStructure();
-    list >> what >> who >> why >> mode >> uid >> pid;
-    list.endStructure();
-    found.push_back({what.toStdString(), who.toStdString(), why.toStdString(), mode.toStdString()});
-  }
-  list.endArray();
-  return found;
-}
+using test::Inhibitor;
+using test::listInhibitors;
 
 // logind sees a lock go when the last copy of its descriptor is closed, which
 // it notices a moment later.
