@@ -371,6 +371,10 @@ def case_typed_at_start(s):
     typing a time replaces it, and OK arms for that very time."""
     main = s.start()
     s.display.activate(main)
+    # As a user types once the window is there: Wine hands the focus on to the field a
+    # moment after the window is activated, later on a loaded machine (a "0" typed at
+    # once was lost there, "7:15" armed).
+    time.sleep(1.0)
     s.display.type("07:15")
     time.sleep(0.3)
     s.shot(main, "typed")
