@@ -73,4 +73,18 @@ if [[ ! -f "$WINEPREFIX/system.reg" || ! -f "$WINEPREFIX/.otboy-ready" ]]; then
 fi
 
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}$base_overrides"
-exec env LC_ALL="$locale" wine "$program" "$@"
+# Wine's own server may go away under a loaded machine ("wine client error"): that
+# is no result of the program's, and the run is made once more. Any other failure
+# stands as it is.
+errors="$(mktemp "${TMPDIR:-/tmp}/otboy-wine.XXXXXX")"
+trap 'rm -f "$errors"' EXIT
+for attempt in 1 2; do
+  status=0
+  env LC_ALL="$locale" wine "$program" "$@" 2> >(tee "$errors" >&2) || status=$?
+  wait
+  if [[ $attempt -eq 1 && $status -ne 0 ]] && grep -q '^wine client error' "$errors"; then
+    echo "wine-run.sh: Wine's server went away; running $program once more" >&2
+    continue
+  fi
+  exit "$status"
+done
