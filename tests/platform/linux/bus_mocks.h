@@ -41,6 +41,12 @@ class MockBus {
   QDBusConnection connection_;
 };
 
+// The system services the mocks stand in for, by their bus names and main objects.
+inline const QString kLogind = QStringLiteral("org.freedesktop.login1");
+inline const QString kLogindPath = QStringLiteral("/org/freedesktop/login1");
+inline const QString kSystemd = QStringLiteral("org.freedesktop.systemd1");
+inline const QString kSystemdPath = QStringLiteral("/org/freedesktop/systemd1");
+
 // One lock that logind (its mock) lists.
 struct Inhibitor {
   std::string what, who, why, mode;

@@ -29,13 +29,12 @@ namespace otboy {
 namespace {
 
 using linux_backend::SystemBusLink;
+using test::kLogind;
+using test::kLogindPath;
+using test::kSystemd;
+using test::kSystemdPath;
 using test::MockBus;
 using test::NetworkManagerMock;
-
-const QString kLogind = QStringLiteral("org.freedesktop.login1");
-const QString kLogindPath = QStringLiteral("/org/freedesktop/login1");
-const QString kSystemd = QStringLiteral("org.freedesktop.systemd1");
-const QString kSystemdPath = QStringLiteral("/org/freedesktop/systemd1");
 const std::string kMoniker = "winmgmts:{impersonationLevel=impersonate,(Shutdown)}//./root/cimv2";
 const std::string kQuery = "SELECT * FROM Win32_OperatingSystem WHERE Primary=true";
 

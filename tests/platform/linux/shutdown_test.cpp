@@ -17,13 +17,13 @@ namespace {
 
 using linux_backend::makeLogindExitWindows;
 using linux_backend::makeManagementMonikers;
+using test::kLogind;
+using test::kLogindPath;
+using test::kSystemd;
+using test::kSystemdPath;
 using test::MockBus;
 
-const QString kLogind = QStringLiteral("org.freedesktop.login1");
-const QString kLogindPath = QStringLiteral("/org/freedesktop/login1");
 const QString kLogindManager = QStringLiteral("org.freedesktop.login1.Manager");
-const QString kSystemd = QStringLiteral("org.freedesktop.systemd1");
-const QString kSystemdPath = QStringLiteral("/org/freedesktop/systemd1");
 const QString kSystemdManager = QStringLiteral("org.freedesktop.systemd1.Manager");
 
 // As the main window builds them.
