@@ -212,6 +212,8 @@ class TimedMedia : public otboy::MediaCommandService {
                                     std::chrono::steady_clock::time_point until) override {
     return real_.waitForSound(command, until);
   }
+  void prepare(const std::string& command) override { real_.prepare(command); }
+  void releasePrepared() override { real_.releasePrepared(); }
   double lastReturn = 0;
 
  private:

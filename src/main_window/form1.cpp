@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "dialup/hang_up.h"
+#include "runtime/media_command_text.h"
 #include "runtime/run_time_error.h"
 #include "runtime/time_format.h"
 #include "runtime/trail.h"
@@ -21,10 +22,14 @@ Form1::Form1(FormRuntime& runtime, Services& services, AlarmSource& alarmSource,
       controls_{window().textBox("Text1"),       window().checkBox("Check1"),
                 window().checkBox("Check2"),     window().checkBox("Check3"),
                 window().pushButton("Command1"), window().pushButton("Command2"),
-                window().timer("Timer1")} {
+                window().timer("Timer1")},
+      alarmPreparation_(services.media) {
   Command2().click.handler = runtime_.handler([this] { Command2_Click(); });
   Timer1().timer.handler = runtime_.handler([this] { Timer1_Timer(); });
-  Check3().click.handler = runtime_.handler([this] { switching_.alarmOptionClicked(); });
+  Check3().click.handler = runtime_.handler([this] {
+    switching_.alarmOptionClicked();
+    keepAlarmReady();
+  });
   Command1().click.handler = runtime_.handler([this] { switching_.pictureButtonClicked(); });
 }
 
@@ -38,12 +43,16 @@ void Form1::Command2_Click() {
   window().setCaption(std::string(kArmedCaption) + " " + text);
   window().setWindowState(toolkit::WindowState::Minimized);
   Timer1().setEnabled(true);
+  keepAlarmReady();
 }
 
 void Form1::Timer1_Timer() {
   ErrorMode mode;
   const std::string now = formatTime(services_.clock.now(), kTimePattern);
-  if (Text1().text() != now) return;
+  if (Text1().text() != now) {
+    keepAlarmReady();
+    return;
+  }
 
   window().setWindowState(toolkit::WindowState::Normal);
 
@@ -76,8 +85,40 @@ void Form1::Timer1_Timer() {
   if (Check2().value() == 1) RequestShutdown(mode, deferred);
 
   mode.run([&] { Timer1().setEnabled(false); });
+  // The alarm's plays have taken over what was ready; anything else is let go.
+  keepAlarmReady();
 
   for (const std::string& text : deferred) runtime_.toolkit().showMessage(text);
+}
+
+namespace {
+
+TimeOfDay minuteAfter(TimeOfDay time) {
+  time.minute = (time.minute + 1) % 60;
+  if (time.minute == 0) time.hour = (time.hour + 1) % 24;
+  return time;
+}
+
+}  // namespace
+
+void Form1::keepAlarmReady() { alarmPreparation_.keep(alarmCommandWantedReady()); }
+
+std::optional<std::string> Form1::alarmCommandWantedReady() {
+  if (!Timer1().enabled() || Check3().value() != 1) return std::nullopt;
+  const std::string command = alarmSource_.toText();
+  const MediaCommandText<char> parsed = parseMediaCommand(command);
+  if (parsed.verb != MediaVerb::Play || parsed.path.empty()) return std::nullopt;
+  const TimeOfDay now = services_.clock.now();
+  const std::string text = Text1().text();
+  if (text != formatTime(now, kTimePattern) && text != formatTime(minuteAfter(now), kTimePattern)) {
+    return std::nullopt;
+  }
+  try {
+    return services_.codec.toLocal8Bit(command);
+  } catch (const RunTimeError&) {
+    // Not sendable as it stands: the alarm's passes will meet the same and go on.
+    return std::nullopt;
+  }
 }
 
 void Form1::soundAlarm(ErrorMode& mode) {
@@ -98,6 +139,7 @@ void Form1::soundAlarm(ErrorMode& mode) {
     // The service's answer changes nothing here; it only goes to the trail.
     if (called && result == 0 && ++accepted == 1) firstTaken = sent;
     if (!called) lastFailure = "the media service cannot be called";
+    if (called) alarmPreparation_.played(sent);
   }
   const std::string command = alarmSource_.toText();
   std::string what =

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "main_window/alarm_preparation.h"
 #include "platform/services.h"
 #include "runtime/error_mode.h"
 #include "runtime/forms.h"
@@ -74,6 +75,10 @@ class Form1 : public Form {
     toolkit::Timer& Timer1;
   };
 
+  // The alarm's file ready in its minute and the one before, while armed with
+  // the alarm ticked; released otherwise.
+  void keepAlarmReady();
+  std::optional<std::string> alarmCommandWantedReady();
   void soundAlarm(ErrorMode& mode);
   // The alarm's second line: what became of the file's sound.
   static void trailSound(const PlaybackSound& sound);
@@ -96,6 +101,7 @@ class Form1 : public Form {
   AlarmSource& alarmSource_;
   MediaWindowSwitching& switching_;
   Controls controls_;
+  AlarmPreparation alarmPreparation_;
 };
 
 }  // namespace otboy

@@ -32,6 +32,17 @@ class MediaCommandService {
   // what is known then. The windows keep painting meanwhile, as during the tone.
   virtual PlaybackSound waitForSound(const std::string& localeCommand,
                                      std::chrono::steady_clock::time_point until) = 0;
+
+  // The alarm's file made ready shortly before its time, so that its play sounds
+  // at once: the playback that the play command `localeCommand` would start is
+  // built and its decoders loaded, paused before its first sample, with nothing
+  // for the sound server to play and no window shown. A playback of that file
+  // that exists already is used as it is. One at a time: readying another file
+  // releases the first. Returns at once and never throws; a failure goes to the
+  // trail, and the play then does what it does without this.
+  virtual void prepare(const std::string& localeCommand) = 0;
+  // Gives back what prepare built, unless a command has taken it over since.
+  virtual void releasePrepared() = 0;
 };
 
 }  // namespace otboy

@@ -28,6 +28,12 @@ PlaybackSound FakeMedia::waitForSound(const std::string& localeCommand,
   return told;
 }
 
+void FakeMedia::prepare(const std::string& localeCommand) {
+  log_.add("prepare " + localeCommand);
+}
+
+void FakeMedia::releasePrepared() { log_.add("releasePrepared"); }
+
 int32_t FakeTone::Beep(int32_t frequencyHz, int32_t durationMs) {
   if (unbound) throw RunTimeError::cannotBeBound("kernel32", "Beep");
   log_.add("Beep " + std::to_string(frequencyHz) + " " + std::to_string(durationMs));

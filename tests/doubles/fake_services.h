@@ -27,6 +27,8 @@ class FakeMedia : public MediaCommandService {
   // Logged with the time it may wait from the call on, to the nearest 100 ms.
   PlaybackSound waitForSound(const std::string& localeCommand,
                              std::chrono::steady_clock::time_point until) override;
+  void prepare(const std::string& localeCommand) override;
+  void releasePrepared() override;
   std::vector<std::string> commands;  // the bytes as they arrived
   int32_t result = 0;
   bool unbound = false;

@@ -103,6 +103,7 @@ TEST_P(OptionCombinations, ChosenActionsRunInTheirFixedOrderThenTheTimerStops) {
 
   std::vector<std::string> expected;
   if (alarm) {
+    expected.push_back("prepare " + cp1251(kAlarm));  // armed inside its minute
     for (int pass = 0; pass < 10; ++pass) expected.push_back("mciExecute " + cp1251(kAlarm));
     expected.push_back("waitForSound " + cp1251(kAlarm) + " 1000");
     expected.push_back("Beep 1000 5000");
@@ -303,7 +304,8 @@ TEST(ScheduledCheckTrail, TheAlarmsSecondLineTellsWhatBecameOfTheFilesSound) {
     rig.arm("03:45");
     EXPECT_EQ(trailOf([&] { rig.tick(); }), c.lines) << c.name;
 
-    std::vector<std::string> expected(10, "mciExecute " + cp1251(kAlarm));
+    std::vector<std::string> expected{"prepare " + cp1251(kAlarm)};
+    expected.insert(expected.end(), 10, "mciExecute " + cp1251(kAlarm));
     expected.push_back("waitForSound " + cp1251(kAlarm) + " " + c.waits[0]);
     expected.push_back("Beep 1000 5000");
     if (c.waits.size() > 1) expected.push_back("waitForSound " + cp1251(kAlarm) + " 3000");

@@ -179,14 +179,16 @@ TEST_F(WindowSwitchingTest, TheTypicalUseEndsInTenPlaysOfTheChosenFileThenTheTon
   ASSERT_EQ(rig.main().checkBox("Check3").value(), 1);
   rig.fakes.log.calls.clear();
 
+  const std::string command = test::cp1251("play " + folder() + "/Вложенная/x.wav");
   rig.fakes.clock.time = {3, 44, 50};
   rig.arm("03:45");
   rig.tick();
-  EXPECT_TRUE(rig.fakes.log.calls.empty());
+  // Made ready in the minute before, at the arming and at each tick.
+  EXPECT_EQ(rig.fakes.log.calls, std::vector<std::string>(2, "prepare " + command));
+  rig.fakes.log.calls.clear();
   rig.fakes.clock.time = {3, 45, 5};
   rig.tick();
 
-  const std::string command = test::cp1251("play " + folder() + "/Вложенная/x.wav");
   std::vector<std::string> expected(10, "mciExecute " + command);
   expected.push_back("waitForSound " + command + " 1000");
   expected.push_back("Beep 1000 5000");

@@ -89,7 +89,8 @@ std::string seconds(std::chrono::milliseconds bound) {
 // What the worker is asked to do: a user's command, or what a playback told of
 // the end of one of its runs.
 struct Job {
-  enum class Kind { Command, Finished, Quit };
+  // Prepare and Release: the alarm's file made ready ahead of its play, and let go.
+  enum class Kind { Command, Finished, Prepare, Release, Quit };
   Kind kind = Kind::Command;
   Verb verb = Verb::Unknown;
   std::string path;
@@ -166,6 +167,10 @@ struct Shared {
     });
   }
 
+  static bool readiness(const Job& job) {
+    return job.kind == Job::Kind::Prepare || job.kind == Job::Kind::Release;
+  }
+
   // The end of a run goes before the commands still waiting: a play that came
   // after the end then starts the file again instead of being taken for one that
   // changes nothing, and the ended playback gives its stream back at once.
@@ -173,6 +178,12 @@ struct Shared {
     {
       std::lock_guard lock(mutex);
       auto at = jobs.end();
+      // The latest word on the ready file is all that counts: a worker held up
+      // in the sound server never finds a pile of them.
+      if (readiness(job) && !jobs.empty() && readiness(jobs.back())) {
+        jobs.back() = std::move(job);
+        return;
+      }
       if (job.kind == Job::Kind::Finished) {
         at = std::find_if(jobs.begin(), jobs.end(),
                           [](const Job& queued) { return queued.kind != Job::Kind::Finished; });
@@ -207,10 +218,21 @@ class Worker {
         if (job.kind == Job::Kind::Command) shared_->current = job;
       }
       if (job.kind == Job::Kind::Quit) break;
-      if (job.kind == Job::Kind::Command) {
-        carryOut(job);
-      } else {
-        finished(job);
+      switch (job.kind) {
+        case Job::Kind::Command:
+          carryOut(job);
+          break;
+        case Job::Kind::Finished:
+          finished(job);
+          break;
+        case Job::Kind::Prepare:
+          prepare(job.path);
+          break;
+        case Job::Kind::Release:
+          releaseReady();
+          break;
+        case Job::Kind::Quit:
+          break;
       }
       std::unique_lock lock(shared_->mutex);
       shared_->current.reset();
@@ -237,6 +259,8 @@ class Worker {
   using Playbacks = std::map<std::string, Kept>;
 
   void carryOut(const Job& job) {
+    // Whatever was made ready for this file is the command's playback from now on.
+    if (ready_ && ready_->path == job.path) ready_.reset();
     auto found = playbacks_.find(job.path);
     if (job.verb != Verb::Play) {
       if (found == playbacks_.end()) return;
@@ -277,6 +301,68 @@ class Worker {
     keepFew(job.path);
   }
 
+  // Makes `path`'s playback ready to play, built if need be; one that is paused
+  // or playing already is the user's and stays as it is.
+  void prepare(const std::string& path) {
+    if (ready_ && ready_->path == path) return;
+    releaseReady();
+    auto found = playbacks_.find(path);
+    if (found != playbacks_.end() && !found->second.playback->stopped()) return;
+    if (!startGstreamer()) {
+      trailUnprepared(path, "GStreamer does not start");
+      return;
+    }
+    const bool built = found == playbacks_.end();
+    if (built) {
+      if (calls_.hanging() >= kHangingMost) {
+        trailUnprepared(path, std::to_string(calls_.hanging()) + " players are stuck");
+        return;
+      }
+      std::shared_ptr<GstPlayback> playback = open(path);
+      if (playback == nullptr) {
+        trailUnprepared(path, "cannot build a player (GStreamer plugins missing?)");
+        return;
+      }
+      found = playbacks_.emplace(path, Kept{std::move(playback), 0}).first;
+    }
+    found->second.lastUse = ++uses_;
+    ready_ = Ready{path, built, found->second.playback->run()};
+    const std::shared_ptr<GstPlayback> playback = found->second.playback;
+    const std::optional<bool> done = change(found, Verb::Play, &preparing, false);
+    if (!done) {
+      ready_.reset();
+      trailUnprepared(path, "the player did not answer within " + seconds(kStateChangeBound));
+      return;
+    }
+    if (!*done) {
+      std::string why = playback->takeError();
+      trailUnprepared(path, why.empty() ? "the player would not start" : why);
+      releaseReady();
+      return;
+    }
+    keepFew(path);
+  }
+
+  // Gives back what prepare made ready and no command has taken over: a playback
+  // built for it is closed, one that was there stopped is stopped again.
+  void releaseReady() {
+    if (!ready_) return;
+    const Ready ready = *std::exchange(ready_, std::nullopt);
+    const auto found = playbacks_.find(ready.path);
+    if (found == playbacks_.end()) return;
+    if (ready.built) {
+      close(found);
+    } else {
+      change(found, Verb::Stop, &stopping, false);
+    }
+  }
+
+  static void trailUnprepared(const std::string& path, const std::string& why) {
+    writeTrail("media", "prepare " + trailQuoted(path) + ": " + why +
+                            "; the alarm's play starts it as it would have");
+  }
+
+  static bool preparing(GstPlayback& playback) { return playback.prepare(); }
   static bool playing(GstPlayback& playback) { return playback.play(); }
   static bool pausing(GstPlayback& playback) { return playback.pause(); }
   static bool stopping(GstPlayback& playback) {
@@ -372,6 +458,12 @@ class Worker {
     const std::shared_ptr<GstPlayback> playback = found->second.playback;
     // Told of a run that a stop has ended already.
     if (playback->run() != job.run || playback->stopped()) return;
+    if (ready_ && ready_->path == job.path && ready_->run == job.run) {
+      // Failed while being made ready: the play at the alarm is left to try afresh.
+      trailUnprepared(job.path, job.error.empty() ? kEndedSilent : job.error);
+      releaseReady();
+      return;
+    }
     if (!change(found, Verb::Stop, &stopping)) return;
     if (!job.error.empty()) {
       remember(job.path, false);
@@ -384,7 +476,9 @@ class Worker {
   // result. One that hangs is left to its thread with the playback, which is set
   // aside: forgotten here and never touched again; should the change ever return,
   // that thread closes it. Then nullopt.
-  std::optional<bool> change(Playbacks::iterator at, Verb verb, bool (*stateChange)(GstPlayback&)) {
+  // `refuseOnHang`: a command's playback that hangs has its path refused for a moment.
+  std::optional<bool> change(Playbacks::iterator at, Verb verb, bool (*stateChange)(GstPlayback&),
+                             bool refuseOnHang = true) {
     auto result = std::make_shared<std::atomic<bool>>(false);
     const bool returned = calls_.run(
         [playback = at->second.playback, result, stateChange] { *result = stateChange(*playback); },
@@ -392,6 +486,8 @@ class Worker {
     if (returned) return result->load();
     const std::string path = at->first;
     playbacks_.erase(at);
+    if (ready_ && ready_->path == path) ready_.reset();
+    if (!refuseOnHang) return std::nullopt;
     refuse(path,
            "the player did not answer within " + seconds(kStateChangeBound) +
                " (the display or the sound server is stuck); set aside",
@@ -483,8 +579,16 @@ class Worker {
     return oldest;
   }
 
+  // What prepare made ready, until a command takes it over or it is released.
+  struct Ready {
+    std::string path;
+    bool built = false;  // its playback was built for it (else it was there, stopped)
+    unsigned run = 0;
+  };
+
   std::shared_ptr<Shared> shared_;
   Playbacks playbacks_;
+  std::optional<Ready> ready_;
   BoundedCalls calls_;
   uint64_t uses_ = 0;
 };
@@ -528,6 +632,23 @@ class GstMediaCommands : public MediaCommandService {
     };
     wait_([&] { return told().has_value(); }, until);
     return told().value_or(PlaybackSound{});
+  }
+
+  void prepare(const std::string& localeCommand) override {
+    const MediaCommandText<char> command = parseMediaCommand(localeCommand);
+    if (command.verb != Verb::Play || command.path.empty()) return;
+    if (!readableNonEmptyFile(command.path)) {
+      writeTrail("media", "prepare " + trailQuoted(command.path) +
+                              ": no such file, or empty, or not readable");
+      return;
+    }
+    // GStreamer starts on the worker: this minute the window need not wait for it.
+    push(Job{Job::Kind::Prepare, Verb::Play, command.path});
+  }
+
+  void releasePrepared() override {
+    if (!worker_.joinable()) return;
+    push(Job{Job::Kind::Release});
   }
 
   int32_t mciExecute(const std::string& localeCommand) override {
@@ -597,6 +718,15 @@ class GstMediaCommands : public MediaCommandService {
       return samePlay(*it);
     }
     return shared_->current && samePlay(*shared_->current);
+  }
+
+  // A job of the service's own: never refused for the queue's length, as at
+  // most one of them waits at the queue's end.
+  void push(Job job) {
+    std::unique_lock lock(shared_->mutex);
+    if (!worker_.joinable()) worker_ = std::thread([shared = shared_] { Worker(shared).run(); });
+    lock.unlock();
+    shared_->push(std::move(job));
   }
 
   ServiceWait wait_;

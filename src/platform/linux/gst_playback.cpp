@@ -166,6 +166,7 @@ std::unique_ptr<GstPlayback> GstPlayback::open(const std::string& fileName, Fini
   // Always an explicit video sink: left to itself playbin tries every video sink
   // it knows, and some of them hang for a second or crash without a screen.
   GstElement* videoSink = mayCarryPictures(fileName) ? makeVideoSink(nullptr) : nullptr;
+  GstElement* windowSink = videoSink;
   if (videoSink == nullptr) {
     // No picture, or no screen to show it on: do not even decode it.
     videoSink = gst_element_factory_make("fakesink", nullptr);
@@ -179,8 +180,8 @@ std::unique_ptr<GstPlayback> GstPlayback::open(const std::string& fileName, Fini
   }
   if (videoSink != nullptr) g_object_set(playbin, "video-sink", videoSink, nullptr);
   gchar* title = g_filename_display_basename(fileName.c_str());
-  std::unique_ptr<GstPlayback> playback(
-      new GstPlayback(playbin, sink, std::move(finished), std::move(sinkPlaying), title));
+  std::unique_ptr<GstPlayback> playback(new GstPlayback(
+      playbin, sink, windowSink, std::move(finished), std::move(sinkPlaying), title));
   g_free(title);
   return playback;
 }
@@ -196,10 +197,11 @@ unsigned nextRun() {
 
 }  // namespace
 
-GstPlayback::GstPlayback(GstElement* playbin, GstElement* audioSink, Finished finished,
-                         SinkPlaying sinkPlaying, std::string title)
+GstPlayback::GstPlayback(GstElement* playbin, GstElement* audioSink, GstElement* videoSink,
+                         Finished finished, SinkPlaying sinkPlaying, std::string title)
     : playbin_(playbin),
       audioSink_(audioSink),
+      videoPad_(videoSink != nullptr ? gst_element_get_static_pad(videoSink, "sink") : nullptr),
       finished_(std::move(finished)),
       sinkPlaying_(std::move(sinkPlaying)),
       title_(std::move(title)),
@@ -217,6 +219,7 @@ GstPlayback::~GstPlayback() {
   gst_object_unref(bus);
   gst_object_unref(playbin_);
   gst_object_unref(audioSink_);
+  if (videoPad_ != nullptr) gst_object_unref(videoPad_);
 }
 
 GstBusSyncReply GstPlayback::onMessage(GstBus*, GstMessage* message, gpointer data) {
@@ -298,8 +301,39 @@ std::string GstPlayback::takeError() {
   return std::exchange(error_, std::string());
 }
 
+bool GstPlayback::prepare() {
+  if (state_ != State::Stopped) return true;
+  holdPictures();
+  if (gst_element_set_state(playbin_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+    stop();
+    return false;
+  }
+  state_ = State::Paused;
+  return true;
+}
+
+namespace {
+
+GstPadProbeReturn holdHere(GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; }
+
+}  // namespace
+
+// The video sink opens its window at its first caps; held in front of it, the
+// pictures' decoder is loaded and has its first picture ready all the same.
+void GstPlayback::holdPictures() {
+  if (videoPad_ == nullptr || pictureHold_ != 0) return;
+  pictureHold_ =
+      gst_pad_add_probe(videoPad_, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, &holdHere, nullptr, nullptr);
+}
+
+void GstPlayback::releasePictures() {
+  if (pictureHold_ == 0) return;
+  gst_pad_remove_probe(videoPad_, std::exchange(pictureHold_, 0));
+}
+
 bool GstPlayback::play() {
   if (state_ == State::Playing) return true;
+  releasePictures();
   // Asynchronous: the pipeline prerolls and starts in its own threads.
   if (gst_element_set_state(playbin_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
     stop();
@@ -322,6 +356,7 @@ bool GstPlayback::pause() {
 void GstPlayback::stop() {
   // NULL, not READY: the sink then closes its stream and the video sink its window.
   gst_element_set_state(playbin_, GST_STATE_NULL);
+  releasePictures();
   state_ = State::Stopped;
   newRun();
 }

@@ -38,6 +38,10 @@ class GstPlayback {
   bool play();
   // Nothing to do unless playing.
   bool pause();
+  // From the stopped state: loads the decoders and prerolls, paused before the
+  // first sample, with the pictures held back so that no video window opens yet.
+  // The next play() starts from there. False when the state change failed at once.
+  bool prepare();
   // Stops, rewinds and gives the sound server's stream (and a video window) back;
   // the next play() takes them again.
   void stop();
@@ -67,13 +71,17 @@ class GstPlayback {
  private:
   enum class State { Stopped, Playing, Paused };
 
-  GstPlayback(GstElement* playbin, GstElement* audioSink, Finished finished,
-              SinkPlaying sinkPlaying, std::string title);
+  GstPlayback(GstElement* playbin, GstElement* audioSink, GstElement* videoSink,
+              Finished finished, SinkPlaying sinkPlaying, std::string title);
   static GstBusSyncReply onMessage(GstBus* bus, GstMessage* message, gpointer self);
   void newRun();
+  void holdPictures();
+  void releasePictures();
 
   GstElement* playbin_;
   GstElement* audioSink_;  // a reference of ours
+  GstPad* videoPad_;       // the video window sink's input (ours), or null
+  gulong pictureHold_ = 0;
   Finished finished_;
   SinkPlaying sinkPlaying_;
   const std::string title_;  // of the video window: the file's name

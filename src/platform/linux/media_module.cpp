@@ -90,6 +90,20 @@ class ModuleMediaCommands : public MediaCommandService {
     return real_->waitForSound(localeCommand, until);
   }
 
+  // Loads the module: the minute before the alarm is when its cost is paid.
+  void prepare(const std::string& localeCommand) override {
+    if (!made()) {
+      trailUnloaded("media", told_);
+      return;
+    }
+    real_->prepare(localeCommand);
+  }
+
+  // Nothing was made ready while the module is not loaded.
+  void releasePrepared() override {
+    if (real_ != nullptr) real_->releasePrepared();
+  }
+
  private:
   bool made() {
     std::call_once(made_, [this] {

@@ -22,6 +22,8 @@
 #include "platform/win32/binding.h"
 #include "platform/win32/text.h"
 #include "runtime/media_command_text.h"
+#include "runtime/run_time_error.h"
+#include "runtime/trail.h"
 
 namespace otboy::win32 {
 
@@ -45,6 +47,8 @@ class MciMediaCommands : public MediaCommandService {
     send_.get();
     // The text is in the ANSI code page, as it went out; the path comes back exactly.
     const MediaCommandText<wchar_t> command = parseMediaCommand(wideFromAnsi(localeCommand));
+    // What was made ready for this path is the command's device from now on.
+    if (command.path == ready_) ready_.clear();
     const int32_t result = carryOut(command);
     if (command.verb == Verb::Play && !command.path.empty()) lastPlay_[command.path] = result;
     return result;
@@ -69,7 +73,54 @@ class MciMediaCommands : public MediaCommandService {
                                               : "the device is " + utf8FromWide(state)};
   }
 
+  // Opening the device loads its decoders; it stays stopped at the start until
+  // the alarm's play. A device the path has already is the user's, left as it is.
+  void prepare(const std::string& localeCommand) override {
+    std::lock_guard lock(mutex_);
+    try {
+      send_.get();
+    } catch (const RunTimeError& error) {
+      trailUnprepared(L"", error.message());
+      return;
+    }
+    const MediaCommandText<wchar_t> command = parseMediaCommand(wideFromAnsi(localeCommand));
+    if (command.verb != Verb::Play || command.path.empty() || command.path == ready_) return;
+    releaseReady();
+    if (aliases_.count(command.path) != 0) return;
+    if (command.path.find(L'"') != std::wstring::npos) {
+      trailUnprepared(command.path, errorText(MCIERR_INVALID_FILE));
+      return;
+    }
+    const std::wstring alias = L"otboy" + std::to_wstring(++lastAlias_);
+    if (const MCIERROR opened = send(L"open \"" + command.path + L"\" alias " + alias)) {
+      trailUnprepared(command.path, errorText(static_cast<int32_t>(opened)));
+      return;
+    }
+    aliases_.emplace(command.path, alias);
+    ready_ = command.path;
+  }
+
+  void releasePrepared() override {
+    std::lock_guard lock(mutex_);
+    releaseReady();
+  }
+
  private:
+  void releaseReady() {
+    if (ready_.empty()) return;
+    const auto found = aliases_.find(ready_);
+    if (found != aliases_.end()) {
+      send(L"close " + found->second);
+      aliases_.erase(found);
+    }
+    ready_.clear();
+  }
+
+  void trailUnprepared(const std::wstring& path, const std::string& why) {
+    writeTrail("media", "prepare " + trailQuoted(utf8FromWide(path)) + ": " + why +
+                            "; the alarm's play starts it as it would have");
+  }
+
   int32_t carryOut(const MediaCommandText<wchar_t>& command) {
     if (command.verb == Verb::Unknown) return MCIERR_UNRECOGNIZED_COMMAND;
     if (command.path.empty()) return MCIERR_MISSING_PARAMETER;
@@ -143,6 +194,8 @@ class MciMediaCommands : public MediaCommandService {
   // The answer to each path's latest play.
   std::map<std::wstring, int32_t> lastPlay_;
   std::map<std::wstring, std::wstring> aliases_;
+  // The path whose device prepare opened and no command has used since.
+  std::wstring ready_;
   unsigned lastAlias_ = 0;
 };
 

@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: MIT
+// The alarm's file made ready in the minute before its time: what reaches the
+// media service, and when what was made ready is let go.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "doubles/program_rig.h"
+
+namespace otboy {
+namespace {
+
+using test::cp1251;
+using test::ProgramRig;
+
+const std::string kAlarm = "play /home/ира/Музыка/Утро 1.WAV";
+
+class AlarmPreparationTest : public ::testing::Test {
+ protected:
+  AlarmPreparationTest() {
+    rig.program.alarmSource().assign(kAlarm);
+    // Ticking it opens the media window; closing that brings the main window back.
+    rig.main().checkBox("Check3").userClick();
+    rig.media().userClose();
+  }
+  void armAt(TimeOfDay now, const std::string& time) {
+    rig.fakes.clock.time = now;
+    rig.arm(time);
+  }
+  void tickAt(TimeOfDay now) {
+    rig.fakes.clock.time = now;
+    rig.tick();
+  }
+  std::vector<std::string> calls() { return std::exchange(rig.fakes.log.calls, {}); }
+  static std::vector<std::string> prepared() { return {"prepare " + cp1251(kAlarm)}; }
+  static std::vector<std::string> released() { return {"releasePrepared"}; }
+
+  ProgramRig rig;
+};
+
+TEST_F(AlarmPreparationTest, ReadyFromTheFirstTickOfTheMinuteBeforeAndPlayedFromThereAtTheMatch) {
+  armAt({3, 42, 50}, "03:45");
+  tickAt({3, 43, 5});
+  tickAt({3, 43, 59});
+  EXPECT_TRUE(calls().empty()) << "nothing two minutes ahead";
+
+  tickAt({3, 44, 14});
+  EXPECT_EQ(calls(), prepared());
+  tickAt({3, 44, 29});
+  EXPECT_EQ(calls(), prepared()) << "asked again at each tick: kept ready";
+
+  tickAt({3, 45, 0});
+  const std::vector<std::string> atTheMatch = calls();
+  ASSERT_FALSE(atTheMatch.empty());
+  EXPECT_EQ(atTheMatch.front(), "mciExecute " + cp1251(kAlarm));
+  EXPECT_EQ(std::count(atTheMatch.begin(), atTheMatch.end(), "mciExecute " + cp1251(kAlarm)), 10);
+  EXPECT_EQ(std::count(atTheMatch.begin(), atTheMatch.end(), "releasePrepared"), 0)
+      << "the plays took over what was ready";
+}
+
+// Arming inside the minute before (or the alarm's own) readies it at the click:
+// the first tick may be the match.
+TEST_F(AlarmPreparationTest, ArmedInsideTheLastMinutesItIsReadyAtTheClick) {
+  struct Case {
+    TimeOfDay now;
+    std::string time;
+    bool ready;
+  };
+  const Case cases[] = {
+      {{3, 44, 0}, "03:45", true},  {{3, 44, 59}, "03:45", true}, {{3, 45, 30}, "03:45", true},
+      {{3, 43, 59}, "03:45", false}, {{3, 46, 0}, "03:45", false},
+      {{23, 59, 30}, "00:00", true}, {{23, 59, 0}, "23:59", true}, {{0, 0, 0}, "23:59", false},
+      {{3, 44, 0}, "3:45", false},   {{3, 44, 0}, ":", false},
+  };
+  for (const Case& c : cases) {
+    ProgramRig fresh;
+    fresh.program.alarmSource().assign(kAlarm);
+    fresh.main().checkBox("Check3").userClick();
+    fresh.media().userClose();
+    fresh.fakes.clock.time = c.now;
+    fresh.arm(c.time);
+    EXPECT_EQ(fresh.fakes.log.calls, c.ready ? prepared() : std::vector<std::string>{})
+        << c.now.hour << ":" << c.now.minute << ":" << c.now.second << " for " << c.time;
+  }
+}
+
+TEST_F(AlarmPreparationTest, NothingIsMadeReadyWithoutTheAlarmOptionOrAFile) {
+  ProgramRig noFile;
+  noFile.main().checkBox("Check3").userClick();
+  noFile.media().userClose();
+  noFile.fakes.clock.time = {3, 44, 30};
+  noFile.arm("03:45");
+  noFile.tick();
+  EXPECT_TRUE(noFile.fakes.log.calls.empty()) << "the empty slot";
+
+  ProgramRig unticked;
+  unticked.program.alarmSource().assign(kAlarm);
+  unticked.fakes.clock.time = {3, 44, 30};
+  unticked.arm("03:45");
+  unticked.tick();
+  EXPECT_TRUE(unticked.fakes.log.calls.empty()) << "the alarm option unticked";
+
+  ProgramRig unarmed;
+  unarmed.program.alarmSource().assign(kAlarm);
+  unarmed.main().checkBox("Check3").userClick();
+  unarmed.media().userClose();
+  unarmed.fakes.clock.time = {3, 44, 30};
+  unarmed.main().textBox("Text1").userType("03:45");
+  EXPECT_TRUE(unarmed.fakes.log.calls.empty()) << "typed but not armed";
+}
+
+// Each change that means the file will not sound at that minute lets it go.
+TEST_F(AlarmPreparationTest, WhatWasMadeReadyIsReleasedWhenItIsNoLongerWanted) {
+  struct Case {
+    std::string name;
+    std::function<void(ProgramRig&)> change;
+    bool atOnce;  // released by the change itself, not at the next tick
+  };
+  const Case cases[] = {
+      {"another time typed", [](ProgramRig& r) { r.main().textBox("Text1").userType("04:30"); },
+       false},
+      {"the alarm option unticked", [](ProgramRig& r) { r.main().checkBox("Check3").userClick(); },
+       true},
+      {"the main window unloaded by the picture button",
+       [](ProgramRig& r) { r.main().pushButton("Command1").userClick(); }, true},
+  };
+  for (const Case& c : cases) {
+    ProgramRig fresh;
+    fresh.program.alarmSource().assign(kAlarm);
+    fresh.main().checkBox("Check3").userClick();
+    fresh.media().userClose();
+    fresh.fakes.clock.time = {3, 44, 20};
+    fresh.arm("03:45");
+    fresh.fakes.log.calls.clear();
+
+    c.change(fresh);
+    if (!c.atOnce) {
+      EXPECT_TRUE(fresh.fakes.log.calls.empty()) << c.name;
+      fresh.tick();
+    }
+    EXPECT_EQ(fresh.fakes.log.calls, released()) << c.name;
+  }
+}
+
+// A tick past the minute (the computer slept through it) finds no match and lets go.
+TEST_F(AlarmPreparationTest, AMinuteMissedReleasesWhatWasReady) {
+  armAt({3, 44, 40}, "03:45");
+  EXPECT_EQ(calls(), prepared());
+  tickAt({3, 46, 10});
+  EXPECT_EQ(calls(), released());
+  tickAt({3, 46, 25});
+  EXPECT_TRUE(calls().empty()) << "released once";
+}
+
+// Unticked in the last minute: let go at once, and the match plays nothing.
+TEST_F(AlarmPreparationTest, TheMatchWithTheAlarmUntickedPlaysNothing) {
+  armAt({3, 44, 40}, "03:45");
+  calls();
+  rig.main().checkBox("Check3").userClick();
+  EXPECT_EQ(calls(), released());
+  tickAt({3, 45, 0});
+  EXPECT_TRUE(calls().empty());
+}
+
+}  // namespace
+}  // namespace otboy
