@@ -67,10 +67,10 @@ TEST_F(AlarmPreparationTest, ArmedInsideTheLastMinutesItIsReadyAtTheClick) {
     bool ready;
   };
   const Case cases[] = {
-      {{3, 44, 0}, "03:45", true},  {{3, 44, 59}, "03:45", true}, {{3, 45, 30}, "03:45", true},
-      {{3, 43, 59}, "03:45", false}, {{3, 46, 0}, "03:45", false},
-      {{23, 59, 30}, "00:00", true}, {{23, 59, 0}, "23:59", true}, {{0, 0, 0}, "23:59", false},
-      {{3, 44, 0}, "3:45", false},   {{3, 44, 0}, ":", false},
+      {{3, 44, 0}, "03:45", true},   {{3, 44, 59}, "03:45", true}, {{3, 45, 30}, "03:45", true},
+      {{3, 43, 59}, "03:45", false}, {{3, 46, 0}, "03:45", false}, {{23, 59, 30}, "00:00", true},
+      {{23, 59, 0}, "23:59", true},  {{0, 0, 0}, "23:59", false},  {{3, 44, 0}, "3:45", false},
+      {{3, 44, 0}, ":", false},
   };
   for (const Case& c : cases) {
     ProgramRig fresh;

@@ -35,6 +35,10 @@ otboy_media_test(otboy_media_playback_test HEADLESS
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_playback_test.cpp
   WRAPPER ${otboy_sound_server})
 
+otboy_media_test(otboy_media_prepare_test HEADLESS
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_prepare_test.cpp
+  WRAPPER ${otboy_sound_server})
+
 otboy_media_test(otboy_media_commands_test HEADLESS
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_commands_test.cpp
   WRAPPER ${otboy_sound_server})

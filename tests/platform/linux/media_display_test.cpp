@@ -44,6 +44,32 @@ TEST(VideoOnADisplay, ShowsThePictureAndPlaysTheSound) {
   EXPECT_NEAR(recorder.recording().soundSeconds(kLoud), 1.02, 0.1);
 }
 
+// Made ready before the alarm, a video opens no window until its play.
+TEST(VideoOnADisplay, MadeReadyItShowsNoWindowUntilPlayed) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  ASSERT_FALSE(soundMonitor().empty()) << "run under tests/support/sound_server.sh";
+  MediaFixtures fixtures;
+  const auto avi = fixtures.avi("ready.AVI");
+  ASSERT_FALSE(avi.empty());
+  SinkRecorder recorder;
+  ASSERT_TRUE(recorder.running());
+  auto media = linux_backend::makeGstMediaCommands();
+  const std::string command = "play " + avi.string();
+
+  media->prepare(command);
+  ASSERT_TRUE(recorder.waitFor([](const Recording&) { return corkedSoundServerStreams() == 1; }))
+      << "never made ready";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(windowTree().find("160x120"), std::string::npos) << "a window while only ready";
+
+  EXPECT_EQ(media->mciExecute(command), 0);
+  EXPECT_TRUE(recorder.waitFor(
+      [](const Recording&) { return windowTree().find("160x120") != std::string::npos; }));
+  ASSERT_TRUE(recorder.waitFor(
+      [](const Recording& r) { return !r.sounds(kLoud).empty() && r.quietAtEnd(kLoud) >= 0.5; }));
+  EXPECT_NEAR(recorder.recording().soundSeconds(kLoud), 1.02, 0.1);
+}
+
 // The id of the picture's window, as xwininfo lists it; empty when none.
 std::string pictureWindow() {
   const std::string tree = windowTree();

@@ -119,15 +119,6 @@ TEST_F(MediaCommands, DestroyingTheServiceEndsItsPlaybacks) {
   EXPECT_LT(recorder_.recording().soundSeconds(kLoud), 1.3);
 }
 
-// What the sound server holds for this process: one line a stream.
-int soundServerStreams() {
-  FILE* pipe = popen("pactl list short sink-inputs 2>/dev/null", "r");
-  if (pipe == nullptr) return -1;
-  int lines = 0;
-  for (int c = 0; (c = std::fgetc(pipe)) != EOF;) lines += c == '\n';
-  return pclose(pipe) == 0 ? lines : -1;
-}
-
 // The server gives a sink 256 streams; previews that were never stopped must not
 // keep theirs, or at the end neither the alarm nor the tone can sound.
 TEST_F(MediaCommands, PreviewsThatEndedGiveTheirStreamsBack) {

@@ -220,4 +220,26 @@ std::string commandOutput(const std::string& command) {
   return text;
 }
 
+namespace {
+
+int linesHolding(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+}  // namespace
+
+int soundServerStreams() {
+  FILE* pipe = popen("pactl list short sink-inputs 2>/dev/null", "r");
+  if (pipe == nullptr) return -1;
+  int lines = 0;
+  for (int c = 0; (c = std::fgetc(pipe)) != EOF;) lines += c == '\n';
+  return pclose(pipe) == 0 ? lines : -1;
+}
+
+int corkedSoundServerStreams() {
+  return linesHolding(commandOutput("LC_ALL=C pactl list sink-inputs 2>/dev/null"), "Corked: yes");
+}
+
 }  // namespace otboy::test

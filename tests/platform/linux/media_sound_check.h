@@ -85,4 +85,9 @@ std::string soundMonitor();
 // What a shell command writes to its standard output (empty when it cannot run).
 std::string commandOutput(const std::string& command);
 
+// The streams the sound server holds for the sink (-1 when it cannot be asked),
+// and of them those held paused ("corked"): they play nothing.
+int soundServerStreams();
+int corkedSoundServerStreams();
+
 }  // namespace otboy::test

@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: MIT
+// The alarm's file made ready before its time: nothing heard while it waits, the
+// whole file heard from its start once played, and given back when let go.
+// Heard at the sink of a private PulseAudio; run under tests/support/sound_server.sh.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "media_commands_fixture.h"
+#include "runtime/trail.h"
+
+namespace otboy::test {
+namespace {
+
+using std::chrono::seconds;
+
+struct ReadyType {
+  const char* name;
+  fs::path Files::*file;
+  double seconds;  // of sound in the file
+  double tolerance;
+  double threshold;
+};
+
+void PrintTo(const ReadyType& type, std::ostream* out) {
+  *out << type.name;
+}
+
+class EachTypeMadeReady : public MediaCommands, public ::testing::WithParamInterface<ReadyType> {};
+
+// While ready the sound server holds the file's stream paused and plays nothing;
+// the play then sounds the whole file, from its start, once.
+TEST_P(EachTypeMadeReady, IsSilentUntilPlayedThenSoundsWhole) {
+  const ReadyType& type = GetParam();
+  const std::string command = "play " + (files().*type.file).string();
+
+  media_->prepare(command);
+  ASSERT_TRUE(recorder_.waitFor([](const Recording&) { return corkedSoundServerStreams() == 1; }))
+      << "no paused stream at the sound server";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(soundServerStreams(), 1);
+  EXPECT_EQ(recorder_.recording().soundSeconds(kQuiet), 0) << "heard while only ready";
+
+  for (int pass = 0; pass < 10; ++pass) EXPECT_EQ(send(command), 0);
+  const PlaybackSound sound =
+      media_->waitForSound(command, std::chrono::steady_clock::now() + seconds(3));
+  EXPECT_EQ(sound.state, PlaybackSound::State::Sounding) << sound.reason;
+  ASSERT_TRUE(waitForEnd(1, type.threshold));
+  const std::vector<Span> sounds = recorder_.recording().sounds(type.threshold);
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_NEAR(sounds[0].length(), type.seconds, type.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileList, EachTypeMadeReady,
+                         ::testing::Values(ReadyType{"WAV", &Files::wav, 1.0, 0.1, kLoud},
+                                           ReadyType{"MP3", &Files::mp3, 1.0, 0.1, kLoud},
+                                           ReadyType{"AVI", &Files::avi, 1.02, 0.1, kLoud},
+                                           ReadyType{"wma", &Files::wma, 1.02, 0.1, kLoud},
+                                           ReadyType{"mid", &Files::midi, 1.0, 0.4, kQuiet}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(MediaCommands, ReleasedItGivesItsStreamBackAndAPlayLaterStillSounds) {
+  const std::string command = "play " + files().wav.string();
+  media_->prepare(command);
+  ASSERT_TRUE(recorder_.waitFor([](const Recording&) { return corkedSoundServerStreams() == 1; }));
+
+  media_->releasePrepared();
+  EXPECT_TRUE(recorder_.waitFor([](const Recording&) { return soundServerStreams() == 0; }))
+      << soundServerStreams() << " streams left";
+
+  EXPECT_EQ(send(command), 0);
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_NEAR(recorder_.recording().soundSeconds(kLoud), 1.0, 0.1);
+}
+
+// One file ready at a time: readying another lets the first go.
+TEST_F(MediaCommands, ReadyingAnotherFileLetsTheFirstGo) {
+  media_->prepare("play " + files().wav.string());
+  ASSERT_TRUE(recorder_.waitFor([](const Recording&) { return corkedSoundServerStreams() == 1; }));
+  media_->prepare("play " + files().mp3.string());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(soundServerStreams(), 1);
+  EXPECT_EQ(corkedSoundServerStreams(), 1);
+
+  EXPECT_EQ(send("play", files().mp3), 0);
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_NEAR(recorder_.recording().soundSeconds(kLoud), 1.0, 0.1);
+}
+
+// The user paused the very file in the media window: it stays as it is, and the
+// alarm's play resumes it where it was, as it would without the readying.
+TEST_F(MediaCommands, AFileTheUserPausedIsUsedAsItIsNeverReplaced) {
+  const std::string command = "play " + files().longWav.string();
+  ASSERT_EQ(send(command), 0);
+  ASSERT_TRUE(waitForSound(0.5));
+  ASSERT_EQ(send("pause", files().longWav), 0);
+  ASSERT_TRUE(waitForQuiet(0.4));
+
+  media_->prepare(command);
+  media_->releasePrepared();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(soundServerStreams(), 1) << "the paused playback was closed or doubled";
+
+  EXPECT_EQ(send(command), 0);
+  ASSERT_TRUE(waitForEnd(2));
+  const std::vector<Span> sounds = recorder_.recording().sounds(kLoud);
+  ASSERT_EQ(sounds.size(), 2u);
+  EXPECT_NEAR(sounds[0].length() + sounds[1].length(), 2.0, 0.15) << "not resumed where it was";
+}
+
+// What the user's play takes over in the last minute is the user's: the release
+// that follows leaves it sounding.
+TEST_F(MediaCommands, APlayTakesOverWhatWasReadyAndTheReleaseLeavesItSounding) {
+  const std::string command = "play " + files().longWav.string();
+  media_->prepare(command);
+  ASSERT_EQ(send(command), 0);
+  media_->releasePrepared();
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_NEAR(recorder_.recording().soundSeconds(kLoud), 2.0, 0.15);
+}
+
+std::vector<std::string>& trailLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+void seeTrail(std::string_view line) {
+  trailLines().emplace_back(line);
+}
+
+// A file that cannot be made ready says so in the trail; the alarm's play later
+// does what it would have done (here: fails, and says so too).
+TEST_F(MediaCommands, AFileThatCannotBeMadeReadyIsSaidAndPlayedAsItWouldBe) {
+  const fs::path broken = files().fixtures.raw("broken.WAV", std::string(4000, 'x'));
+  const std::string command = "play " + broken.string();
+  trailLines().clear();
+  setTrailSink(&seeTrail);
+  media_->prepare(command);
+  const auto said = [](const std::string& part) {
+    for (const std::string& line : trailLines()) {
+      if (line.find(part) != std::string::npos) return true;
+    }
+    return false;
+  };
+  const bool unprepared = recorder_.waitFor(
+      [&](const Recording&) { return said("media: prepare \"" + broken.string() + "\": "); });
+  EXPECT_TRUE(recorder_.waitFor([](const Recording&) { return soundServerStreams() == 0; }));
+
+  EXPECT_EQ(send(command), 0) << "refused for the readying's failure";
+  const PlaybackSound sound =
+      media_->waitForSound(command, std::chrono::steady_clock::now() + seconds(5));
+  setTrailSink(nullptr);
+  EXPECT_TRUE(unprepared);
+  EXPECT_EQ(sound.state, PlaybackSound::State::Failed);
+  EXPECT_TRUE(said("media: play \"" + broken.string() + "\": ")) << "the play's own failure";
+}
+
+}  // namespace
+}  // namespace otboy::test
