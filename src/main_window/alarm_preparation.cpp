@@ -3,7 +3,9 @@
 
 namespace otboy {
 
-AlarmPreparation::~AlarmPreparation() { keep(std::nullopt); }
+AlarmPreparation::~AlarmPreparation() {
+  keep(std::nullopt);
+}
 
 void AlarmPreparation::keep(const std::optional<std::string>& localeCommand) {
   if (localeCommand) {

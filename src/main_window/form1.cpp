@@ -101,7 +101,9 @@ TimeOfDay minuteAfter(TimeOfDay time) {
 
 }  // namespace
 
-void Form1::keepAlarmReady() { alarmPreparation_.keep(alarmCommandWantedReady()); }
+void Form1::keepAlarmReady() {
+  alarmPreparation_.keep(alarmCommandWantedReady());
+}
 
 std::optional<std::string> Form1::alarmCommandWantedReady() {
   if (!Timer1().enabled() || Check3().value() != 1) return std::nullopt;

@@ -32,7 +32,9 @@ void FakeMedia::prepare(const std::string& localeCommand) {
   log_.add("prepare " + localeCommand);
 }
 
-void FakeMedia::releasePrepared() { log_.add("releasePrepared"); }
+void FakeMedia::releasePrepared() {
+  log_.add("releasePrepared");
+}
 
 int32_t FakeTone::Beep(int32_t frequencyHz, int32_t durationMs) {
   if (unbound) throw RunTimeError::cannotBeBound("kernel32", "Beep");

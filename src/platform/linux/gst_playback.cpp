@@ -314,7 +314,9 @@ bool GstPlayback::prepare() {
 
 namespace {
 
-GstPadProbeReturn holdHere(GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; }
+GstPadProbeReturn holdHere(GstPad*, GstPadProbeInfo*, gpointer) {
+  return GST_PAD_PROBE_OK;
+}
 
 }  // namespace
 
@@ -322,8 +324,8 @@ GstPadProbeReturn holdHere(GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD
 // pictures' decoder is loaded and has its first picture ready all the same.
 void GstPlayback::holdPictures() {
   if (videoPad_ == nullptr || pictureHold_ != 0) return;
-  pictureHold_ =
-      gst_pad_add_probe(videoPad_, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, &holdHere, nullptr, nullptr);
+  pictureHold_ = gst_pad_add_probe(videoPad_, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, &holdHere,
+                                   nullptr, nullptr);
 }
 
 void GstPlayback::releasePictures() {

@@ -71,8 +71,8 @@ class GstPlayback {
  private:
   enum class State { Stopped, Playing, Paused };
 
-  GstPlayback(GstElement* playbin, GstElement* audioSink, GstElement* videoSink,
-              Finished finished, SinkPlaying sinkPlaying, std::string title);
+  GstPlayback(GstElement* playbin, GstElement* audioSink, GstElement* videoSink, Finished finished,
+              SinkPlaying sinkPlaying, std::string title);
   static GstBusSyncReply onMessage(GstBus* bus, GstMessage* message, gpointer self);
   void newRun();
   void holdPictures();
