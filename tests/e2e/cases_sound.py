@@ -215,6 +215,68 @@ def sound_video_window(s):
     s.app.quit()
 
 
+def playing_streams():
+    """The playback streams the sound server holds that are not paused ("corked")."""
+    out = run(["pactl", "list", "sink-inputs"], env={**os.environ, "LC_ALL": "C"}).stdout.decode()
+    return len(streams()) - out.count("Corked: yes")
+
+
+def mapped(s, library):
+    """The program has this library loaded."""
+    with open(f"/proc/{s.program.process.pid}/maps", encoding="utf-8", errors="replace") as maps:
+        return library in maps.read()
+
+
+def sound_ready_video(s):
+    """An AVI as the alarm, armed for the next minute: from OK on it is made ready,
+    its demuxer and decoders loaded, with nothing playing at the sound server,
+    nothing heard and no picture shown; at its time it plays, picture and sound,
+    once and whole."""
+    folder = music_folder(s)
+    name = "утро.avi"
+    make_avi(os.path.join(folder, name), 2)
+    main = s.start_program()
+    media = open_media_by_alarm_option(s, main)
+    s.app.open_folder(media, folder)
+    s.app.choose_file(media, folder, name)
+    main = copi(s, media)
+
+    def next_minute(lt):
+        return time.strftime("%H:%M", time.localtime(time.mktime(lt) - lt.tm_sec + 60))
+
+    armed_at, minute, text = s.app.arm(main, 20, next_minute)
+    s.app.expect_armed(main, text)
+    check(not mapped(s, "libgstavi"), "the AVI demuxer loaded before OK")
+    wait_for("the AVI demuxer and the picture decoder loaded",
+             lambda: mapped(s, "libgstavi") and mapped(s, "libgstjpeg"), 10 + s.slack)
+    # On GNOME the picture goes to a Wayland window of its own, which X does not list.
+    x_pictures = s.display.desktop != "gnome"
+    # Up to the minute's last second: ready, and nothing of it seen or heard.
+    while time.time() < minute + 59:
+        s.program.ensure_alive()
+        check(not (x_pictures and s.display.find(name, visible=False)),
+              "a picture's window before the time")
+        check(s.display.state(main) == "Iconic", "the main window came back before the time")
+        check(playing_streams() == 0, f"a stream playing before the time: {streams()}")
+        time.sleep(0.5)
+    heard = s.recorder.loud_spans(since=armed_at)
+    check(not heard, f"sound before the time: {heard}")
+
+    restored = wait_for("the main window restored at the time",
+                        lambda: s.display.state(main) == "Normal" and time.time(),
+                        minute + 60 + 15 + s.slack - time.time())
+    check(restored <= minute + 60 + 15 + s.slack, "restored later than the first tick of the time")
+    if x_pictures:
+        wait_for("the picture's window at the time", lambda: s.display.find(name), 5 + s.slack)
+    wait_for("the file and the tone heard", lambda: s.recorder.spans(TONE_HZ, since=restored - 1)
+             and s.recorder.spans(FILE_HZ, since=restored - 1), 10 + s.slack)
+    spans = s.recorder.spans(FILE_HZ, since=armed_at)
+    check(len(spans) == 1, f"the alarm file sounded {len(spans)} times: {spans}")
+    check(spans[0][0] >= restored - 0.5, "the file sounded before the window was restored")
+    log(f"alarm file at the sink {spans[0][0] - restored:.2f} s after the restore seen")
+    s.app.quit()
+
+
 def differing(a, b):
     """The share of pixels that differ visibly between two pictures of one size."""
     return float((np.abs(a.astype(np.int16) - b.astype(np.int16)).max(axis=2) > 48).mean())
@@ -290,4 +352,5 @@ CASES = {
     "sound_previews": (sound_previews, {"bus": ALL_MOCKS, "sound": True}),
     "sound_tone_alive": (sound_tone_alive, {"bus": ALL_MOCKS, "sound": True}),
     "sound_video_window": (sound_video_window, {"bus": ALL_MOCKS, "sound": True}),
+    "sound_ready_video": (sound_ready_video, {"bus": ALL_MOCKS, "sound": True}),
 }

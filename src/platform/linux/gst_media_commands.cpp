@@ -501,6 +501,7 @@ class Worker {
       std::lock_guard lock(shared_->mutex);
       shared_->known.erase(at->first);
     }
+    if (ready_ && ready_->path == at->first) ready_.reset();
     std::shared_ptr<GstPlayback> playback = std::move(at->second.playback);
     playbacks_.erase(at);
     calls_.run([playback = std::move(playback)]() mutable { playback.reset(); }, kStateChangeBound);

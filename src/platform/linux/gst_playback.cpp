@@ -201,6 +201,7 @@ GstPlayback::GstPlayback(GstElement* playbin, GstElement* audioSink, GstElement*
                          Finished finished, SinkPlaying sinkPlaying, std::string title)
     : playbin_(playbin),
       audioSink_(audioSink),
+      audioPad_(gst_element_get_static_pad(audioSink, "sink")),
       videoPad_(videoSink != nullptr ? gst_element_get_static_pad(videoSink, "sink") : nullptr),
       finished_(std::move(finished)),
       sinkPlaying_(std::move(sinkPlaying)),
@@ -219,6 +220,7 @@ GstPlayback::~GstPlayback() {
   gst_object_unref(bus);
   gst_object_unref(playbin_);
   gst_object_unref(audioSink_);
+  if (audioPad_ != nullptr) gst_object_unref(audioPad_);
   if (videoPad_ != nullptr) gst_object_unref(videoPad_);
 }
 
@@ -303,7 +305,7 @@ std::string GstPlayback::takeError() {
 
 bool GstPlayback::prepare() {
   if (state_ != State::Stopped) return true;
-  holdPictures();
+  holdOutput();
   if (gst_element_set_state(playbin_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
     stop();
     return false;
@@ -320,22 +322,29 @@ GstPadProbeReturn holdHere(GstPad*, GstPadProbeInfo*, gpointer) {
 
 }  // namespace
 
-// The video sink opens its window at its first caps; held in front of it, the
-// pictures' decoder is loaded and has its first picture ready all the same.
-void GstPlayback::holdPictures() {
-  if (videoPad_ == nullptr || pictureHold_ != 0) return;
-  pictureHold_ = gst_pad_add_probe(videoPad_, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, &holdHere,
-                                   nullptr, nullptr);
+// The sinks take the sound server's stream and open the video window at their
+// first caps, and a sound server stream paused from its start would keep its
+// clock running: the first play then waits as long as it was paused. Held in
+// front of them, the decoders are loaded and have their first output ready all
+// the same.
+void GstPlayback::holdOutput() {
+  const auto hold = [](GstPad* pad, gulong& probe) {
+    if (pad == nullptr || probe != 0) return;
+    probe = gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, &holdHere, nullptr,
+                              nullptr);
+  };
+  hold(audioPad_, audioHold_);
+  hold(videoPad_, videoHold_);
 }
 
-void GstPlayback::releasePictures() {
-  if (pictureHold_ == 0) return;
-  gst_pad_remove_probe(videoPad_, std::exchange(pictureHold_, 0));
+void GstPlayback::releaseOutput() {
+  if (audioHold_ != 0) gst_pad_remove_probe(audioPad_, std::exchange(audioHold_, 0));
+  if (videoHold_ != 0) gst_pad_remove_probe(videoPad_, std::exchange(videoHold_, 0));
 }
 
 bool GstPlayback::play() {
   if (state_ == State::Playing) return true;
-  releasePictures();
+  releaseOutput();
   // Asynchronous: the pipeline prerolls and starts in its own threads.
   if (gst_element_set_state(playbin_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
     stop();
@@ -358,7 +367,7 @@ bool GstPlayback::pause() {
 void GstPlayback::stop() {
   // NULL, not READY: the sink then closes its stream and the video sink its window.
   gst_element_set_state(playbin_, GST_STATE_NULL);
-  releasePictures();
+  releaseOutput();
   state_ = State::Stopped;
   newRun();
 }

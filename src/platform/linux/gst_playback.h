@@ -38,9 +38,10 @@ class GstPlayback {
   bool play();
   // Nothing to do unless playing.
   bool pause();
-  // From the stopped state: loads the decoders and prerolls, paused before the
-  // first sample, with the pictures held back so that no video window opens yet.
-  // The next play() starts from there. False when the state change failed at once.
+  // From the stopped state: loads the decoders, which decode their first samples
+  // and pictures, held in front of the sinks: no stream at the sound server and
+  // no video window yet. The next play() starts from there. False when the state
+  // change failed at once.
   bool prepare();
   // Stops, rewinds and gives the sound server's stream (and a video window) back;
   // the next play() takes them again.
@@ -75,13 +76,17 @@ class GstPlayback {
               SinkPlaying sinkPlaying, std::string title);
   static GstBusSyncReply onMessage(GstBus* bus, GstMessage* message, gpointer self);
   void newRun();
-  void holdPictures();
-  void releasePictures();
+  void holdOutput();
+  void releaseOutput();
 
   GstElement* playbin_;
   GstElement* audioSink_;  // a reference of ours
-  GstPad* videoPad_;       // the video window sink's input (ours), or null
-  gulong pictureHold_ = 0;
+  // The sinks' inputs (references of ours; the video one null without a window
+  // sink) and the probes that hold them.
+  GstPad* audioPad_;
+  GstPad* videoPad_;
+  gulong audioHold_ = 0;
+  gulong videoHold_ = 0;
   Finished finished_;
   SinkPlaying sinkPlaying_;
   const std::string title_;  // of the video window: the file's name
