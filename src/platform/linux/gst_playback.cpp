@@ -330,8 +330,8 @@ GstPadProbeReturn holdHere(GstPad*, GstPadProbeInfo*, gpointer) {
 void GstPlayback::holdOutput() {
   const auto hold = [](GstPad* pad, gulong& probe) {
     if (pad == nullptr || probe != 0) return;
-    probe = gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, &holdHere, nullptr,
-                              nullptr);
+    probe =
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, &holdHere, nullptr, nullptr);
   };
   hold(audioPad_, audioHold_);
   hold(videoPad_, videoHold_);
