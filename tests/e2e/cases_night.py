@@ -138,10 +138,17 @@ def night_no_services(s):
           f"the alarm's second line: {second}")
     # The media service learns of its failure on a thread of its own: its line
     # may come before or after the tone's.
-    played = [o for _, a, o in trail(s) if a == "media"]
+    # Made ready before its time, it failed then too, and says so first.
+    media = [o for _, a, o in trail(s) if a == "media"]
+    played = [o for o in media if o.startswith("play ")]
+    readied = [o for o in media if o.startswith("prepare ")]
     check(played and all(re.fullmatch(re.escape(f'play "{folder}/Будильник.wav": ') + r".+", o)
                          for o in played),
-          f"no media line says why the alarm file was not heard: {played}")
+          f"no media line says why the alarm file was not heard: {media}")
+    check(len(readied) <= 1 and all(re.fullmatch(
+        re.escape(f'prepare "{folder}/Будильник.wav": ') + r".+; the alarm's play starts it as it "
+        r"would have", o) for o in readied) and len(played) + len(readied) == len(media),
+        f"media lines: {media}")
     check(len(lines) == len(patterns)
           and all(a == pa and re.fullmatch(po, o) for (a, o), (pa, po) in zip(lines, patterns)),
           f"the trail of a night without services:\n{lines}")

@@ -261,6 +261,7 @@ class Worker {
   void carryOut(const Job& job) {
     // Whatever was made ready for this file is the command's playback from now on.
     if (ready_ && ready_->path == job.path) ready_.reset();
+    if (unready_ == job.path) unready_.reset();
     auto found = playbacks_.find(job.path);
     if (job.verb != Verb::Play) {
       if (found == playbacks_.end()) return;
@@ -305,9 +306,16 @@ class Worker {
   // or playing already is the user's and stays as it is.
   void prepare(const std::string& path) {
     if (ready_ && ready_->path == path) return;
+    // Asked again at every check: one that failed is said once, not at each.
+    if (unready_ == path) return;
     releaseReady();
+    unready_ = path;
     auto found = playbacks_.find(path);
     if (found != playbacks_.end() && !found->second.playback->stopped()) return;
+    if (!readableNonEmptyFile(path)) {
+      trailUnprepared(path, "no such file, or empty, or not readable");
+      return;
+    }
     if (!startGstreamer()) {
       trailUnprepared(path, "GStreamer does not start");
       return;
@@ -327,10 +335,12 @@ class Worker {
     }
     found->second.lastUse = ++uses_;
     ready_ = Ready{path, built, found->second.playback->run()};
+    unready_.reset();
     const std::shared_ptr<GstPlayback> playback = found->second.playback;
     const std::optional<bool> done = change(found, Verb::Play, &preparing, false);
     if (!done) {
       ready_.reset();
+      unready_ = path;
       trailUnprepared(path, "the player did not answer within " + seconds(kStateChangeBound));
       return;
     }
@@ -338,6 +348,7 @@ class Worker {
       std::string why = playback->takeError();
       trailUnprepared(path, why.empty() ? "the player would not start" : why);
       releaseReady();
+      unready_ = path;
       return;
     }
     keepFew(path);
@@ -346,6 +357,7 @@ class Worker {
   // Gives back what prepare made ready and no command has taken over: a playback
   // built for it is closed, one that was there stopped is stopped again.
   void releaseReady() {
+    unready_.reset();
     if (!ready_) return;
     const Ready ready = *std::exchange(ready_, std::nullopt);
     const auto found = playbacks_.find(ready.path);
@@ -458,10 +470,13 @@ class Worker {
     const std::shared_ptr<GstPlayback> playback = found->second.playback;
     // Told of a run that a stop has ended already.
     if (playback->run() != job.run || playback->stopped()) return;
+    // The user's playback that was left as it was is over: it may be readied now.
+    if (unready_ == job.path) unready_.reset();
     if (ready_ && ready_->path == job.path && ready_->run == job.run) {
       // Failed while being made ready: the play at the alarm is left to try afresh.
       trailUnprepared(job.path, job.error.empty() ? kEndedSilent : job.error);
       releaseReady();
+      unready_ = job.path;
       return;
     }
     if (!change(found, Verb::Stop, &stopping)) return;
@@ -590,6 +605,8 @@ class Worker {
   std::shared_ptr<Shared> shared_;
   Playbacks playbacks_;
   std::optional<Ready> ready_;
+  // The file whose readying was asked for last and failed, or was the user's own.
+  std::optional<std::string> unready_;
   BoundedCalls calls_;
   uint64_t uses_ = 0;
 };
@@ -638,11 +655,6 @@ class GstMediaCommands : public MediaCommandService {
   void prepare(const std::string& localeCommand) override {
     const MediaCommandText<char> command = parseMediaCommand(localeCommand);
     if (command.verb != Verb::Play || command.path.empty()) return;
-    if (!readableNonEmptyFile(command.path)) {
-      writeTrail("media", "prepare " + trailQuoted(command.path) +
-                              ": no such file, or empty, or not readable");
-      return;
-    }
     // GStreamer starts on the worker: this minute the window need not wait for it.
     push(Job{Job::Kind::Prepare, Verb::Play, command.path});
   }

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -174,8 +175,19 @@ TEST_F(MediaCommands, AFileThatCannotBeMadeReadyIsSaidAndPlayedAsItWouldBe) {
     }
     return false;
   };
-  const bool unprepared = recorder_.waitFor(
-      [&](const Recording&) { return said("media: prepare \"" + broken.string() + "\": "); });
+  const std::string unpreparedLine = "media: prepare \"" + broken.string() + "\": ";
+  const bool unprepared = recorder_.waitFor([&](const Recording&) { return said(unpreparedLine); });
+  // Asked again at each check of the last minute, it is said once.
+  media_->prepare(command);
+  media_->prepare(command);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto times = [&](const std::string& part) {
+    std::lock_guard lock(seenTrail().mutex);
+    return std::count_if(
+        seenTrail().lines.begin(), seenTrail().lines.end(),
+        [&](const std::string& line) { return line.find(part) != std::string::npos; });
+  };
+  EXPECT_EQ(times(unpreparedLine), 1);
   EXPECT_EQ(send(command), 0) << "refused for the readying's failure";
   const PlaybackSound sound =
       media_->waitForSound(command, std::chrono::steady_clock::now() + seconds(5));
