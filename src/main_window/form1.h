@@ -61,6 +61,9 @@ class Form1 : public Form {
 
   void Command2_Click();
   void Timer1_Timer();
+  // The alarm's file ready in its minute and the one before, while armed with
+  // the alarm ticked; released otherwise. Also called when the file changes.
+  void keepAlarmReady();
 
  private:
   // Looked up once, when the window is created: a name or kind the design
@@ -75,9 +78,6 @@ class Form1 : public Form {
     toolkit::Timer& Timer1;
   };
 
-  // The alarm's file ready in its minute and the one before, while armed with
-  // the alarm ticked; released otherwise.
-  void keepAlarmReady();
   std::optional<std::string> alarmCommandWantedReady();
   void soundAlarm(ErrorMode& mode);
   // The alarm's second line: what became of the file's sound.

@@ -26,6 +26,8 @@ void WindowSwitching::copiClicked() {
   main_.load();
   main_.show();
   main_().Check3().setValue(1);
+  // Armed for this minute or the next, the new file is the one to have ready.
+  main_().keepAlarmReady();
   media_.unload();
 }
 

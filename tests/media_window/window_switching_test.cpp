@@ -196,5 +196,30 @@ TEST_F(WindowSwitchingTest, TheTypicalUseEndsInTenPlaysOfTheChosenFileThenTheTon
   EXPECT_EQ(rig.main().windowState(), toolkit::WindowState::Normal);
 }
 
+// Another file handed over in the last minute: that one is made ready at once
+// (which lets the first go), and it is the one the alarm plays.
+TEST_F(WindowSwitchingTest, AnotherFileHandedOverInTheLastMinuteIsMadeReadyInstead) {
+  openMedia();
+  copi("Утро 1.WAV");
+  rig.fakes.clock.time = {3, 44, 20};
+  rig.arm("03:45");
+  const std::string first = test::cp1251(playOf("Утро 1.WAV"));
+  const std::string second = test::cp1251(playOf("a.mp3"));
+  EXPECT_EQ(rig.fakes.log.calls, std::vector<std::string>{"prepare " + first});
+  rig.fakes.log.calls.clear();
+
+  rig.main().checkBox("Check3").userClick();  // unticked: let go
+  openMedia();
+  copi("a.mp3");
+  EXPECT_EQ(rig.fakes.log.calls,
+            (std::vector<std::string>{"releasePrepared", "prepare " + second}));
+  rig.fakes.log.calls.clear();
+
+  rig.fakes.clock.time = {3, 45, 5};
+  rig.tick();
+  EXPECT_EQ(rig.fakes.log.starting("mciExecute"),
+            std::vector<std::string>(10, "mciExecute " + second));
+}
+
 }  // namespace
 }  // namespace otboy
