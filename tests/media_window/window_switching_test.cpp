@@ -205,15 +205,22 @@ TEST_F(WindowSwitchingTest, AnotherFileHandedOverInTheLastMinuteIsMadeReadyInste
   rig.arm("03:45");
   const std::string first = test::cp1251(playOf("Утро 1.WAV"));
   const std::string second = test::cp1251(playOf("a.mp3"));
-  EXPECT_EQ(rig.fakes.log.calls, std::vector<std::string>{"prepare " + first});
-  rig.fakes.log.calls.clear();
+  const auto readiness = [&] {
+    std::vector<std::string> calls;
+    for (const std::string& call : rig.fakes.log.calls) {
+      if (call.starts_with("prepare") || call.starts_with("release")) calls.push_back(call);
+    }
+    rig.fakes.log.calls.clear();
+    return calls;
+  };
+  EXPECT_EQ(readiness(), std::vector<std::string>{"prepare " + first});
 
   rig.main().checkBox("Check3").userClick();  // unticked: let go
-  openMedia();
+  EXPECT_EQ(readiness(), std::vector<std::string>{"releasePrepared"});
+  openMedia();  // ticked again: the file it has is ready again
+  EXPECT_EQ(readiness(), std::vector<std::string>{"prepare " + first});
   copi("a.mp3");
-  EXPECT_EQ(rig.fakes.log.calls,
-            (std::vector<std::string>{"releasePrepared", "prepare " + second}));
-  rig.fakes.log.calls.clear();
+  EXPECT_EQ(readiness(), std::vector<std::string>{"prepare " + second});
 
   rig.fakes.clock.time = {3, 45, 5};
   rig.tick();
