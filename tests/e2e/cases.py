@@ -301,7 +301,9 @@ def faults_logind(s):
     restored = await_run(s, main, armed_at, requests_sent(s, dialups), "hang-up and shutdown")
     last = check_run(s, armed_at, restored, dialups=dialups, ethernet=ethernet, logind=False)
     cut = s.recorder.spans(FILE_HZ, since=armed_at + 1)
-    check(sum(b - a for a, b in cut) < 1.0, f"the truncated file sounded for {cut}")
+    # Made ready at OK, it had read up to a second ahead before the cut: what follows
+    # the cut (the rest of its eight seconds) is never heard.
+    check(sum(b - a for a, b in cut) < 1.5, f"the truncated file sounded for {cut}")
     late_boxes(s, last)
     main_after_run(s, main, text)
     expect_no_box_before(s, last)
