@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QPixmapCache>
 #include <QTimer>
 
 #if defined(__GLIBC__)
@@ -17,8 +18,13 @@ void returnFreeMemoryAfter(QObject* going) {
   if (!app || !going) return;
   // Destroyed is told while the object is still being taken apart: the pages
   // are handed back once that has ended.
-  QObject::connect(going, &QObject::destroyed, app,
-                   [app] { QTimer::singleShot(0, app, [] { malloc_trim(0); }); });
+  QObject::connect(going, &QObject::destroyed, app, [app] {
+    QTimer::singleShot(0, app, [] {
+      // The style's cached pictures of the closed window's controls go too.
+      QPixmapCache::clear();
+      malloc_trim(0);
+    });
+  });
 #else
   (void)going;
 #endif
