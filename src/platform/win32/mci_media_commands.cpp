@@ -33,6 +33,7 @@ namespace {
 
 using SendString = MCIERROR WINAPI(LPCWSTR, LPWSTR, UINT, HWND);
 using ErrorString = BOOL WINAPI(MCIERROR, LPWSTR, UINT);
+using WaveOutOpen = MMRESULT WINAPI(LPHWAVEOUT, UINT, LPCWAVEFORMATEX, DWORD_PTR, DWORD_PTR, DWORD);
 
 using Verb = MediaVerb;
 
@@ -104,6 +105,7 @@ class MciMediaCommands : public MediaCommandService {
       return;
     }
     ready_ = Ready{command.path, alias};
+    askWaveOutput();
   }
 
   void releasePrepared() override {
@@ -129,6 +131,28 @@ class MciMediaCommands : public MediaCommandService {
     }
     aliases_.emplace(path, alias);
     return 0;
+  }
+
+  // The system's wave output is set up at its first use in the process, which on
+  // Wine (the sound server's connection, its devices) takes 300-450 ms: were that
+  // the play's, the alarm would sound that much later. A format query is answered
+  // and let go at once: nothing stays open and nothing sounds. Its answer is of no
+  // matter here; the play finds out for itself.
+  void askWaveOutput() {
+    if (waveOutputAsked_) return;
+    waveOutputAsked_ = true;
+    WAVEFORMATEX cdQuality = {};
+    cdQuality.wFormatTag = WAVE_FORMAT_PCM;
+    cdQuality.nChannels = 2;
+    cdQuality.nSamplesPerSec = 44100;
+    cdQuality.wBitsPerSample = 16;
+    cdQuality.nBlockAlign = 4;
+    cdQuality.nAvgBytesPerSec = 44100 * 4;
+    try {
+      waveOutOpen_(static_cast<LPHWAVEOUT>(nullptr), WAVE_MAPPER, &cdQuality, DWORD_PTR{0},
+                   DWORD_PTR{0}, DWORD{WAVE_FORMAT_QUERY});
+    } catch (const RunTimeError&) {
+    }
   }
 
   void releaseReady() {
@@ -207,6 +231,8 @@ class MciMediaCommands : public MediaCommandService {
   std::mutex mutex_;
   Bound<SendString> send_{"winmm.dll", "mciSendStringW"};
   Bound<ErrorString> errorString_{"winmm.dll", "mciGetErrorStringW"};
+  Bound<WaveOutOpen> waveOutOpen_{"winmm.dll", "waveOutOpen"};
+  bool waveOutputAsked_ = false;
   // The answer to each path's latest play.
   std::map<std::wstring, int32_t> lastPlay_;
   // Each path's playback, opened by its first play, or by prepare and then taken over.

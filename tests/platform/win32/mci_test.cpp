@@ -195,6 +195,12 @@ TEST_P(MciSound, TenPlaysOfACyrillicPathWithBlanksAreOnePlaybackAtTheSoundServer
   if (GetParam().releasedAfterward) media->releasePrepared();
   EXPECT_EQ(openDevices(), L"1");
   EXPECT_EQ(ask(L"status " + firstDevice() + L" mode"), L"playing");
+  // What the alarm waits for before its tone.
+  EXPECT_EQ(media
+                ->waitForSound(codec->toLocal8Bit("play " + utf8(file)),
+                               std::chrono::steady_clock::now() + std::chrono::seconds(1))
+                .state,
+            PlaybackSound::State::Sounding);
   // Played to its end while the sink is recorded; the recording is judged outside.
   std::this_thread::sleep_for(std::chrono::milliseconds(1600));
   EXPECT_EQ(ask(L"status " + firstDevice() + L" mode"), L"stopped");
