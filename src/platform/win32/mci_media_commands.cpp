@@ -17,7 +17,9 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/win32/binding.h"
 #include "platform/win32/text.h"
@@ -31,6 +33,7 @@ namespace {
 
 using SendString = MCIERROR WINAPI(LPCWSTR, LPWSTR, UINT, HWND);
 using ErrorString = BOOL WINAPI(MCIERROR, LPWSTR, UINT);
+using WaveOutOpen = MMRESULT WINAPI(LPHWAVEOUT, UINT, LPCWAVEFORMATEX, DWORD_PTR, DWORD_PTR, DWORD);
 
 using Verb = MediaVerb;
 
@@ -38,6 +41,7 @@ class MciMediaCommands : public MediaCommandService {
  public:
   ~MciMediaCommands() override {
     if (send_.bound()) {
+      releaseReady();
       for (const auto& [path, alias] : aliases_) send(L"close " + alias);
     }
   }
@@ -47,9 +51,9 @@ class MciMediaCommands : public MediaCommandService {
     send_.get();
     // The text is in the ANSI code page, as it went out; the path comes back exactly.
     const MediaCommandText<wchar_t> command = parseMediaCommand(wideFromAnsi(localeCommand));
-    // What was made ready for this path is the command's device from now on.
-    if (command.path == ready_) ready_.clear();
-    const int32_t result = carryOut(command);
+    const int32_t result = ready_ && command.verb == Verb::Play && command.path == ready_->path
+                               ? playReady()
+                               : carryOut(command);
     if (command.verb == Verb::Play && !command.path.empty()) lastPlay_[command.path] = result;
     return result;
   }
@@ -73,19 +77,23 @@ class MciMediaCommands : public MediaCommandService {
                                               : "the device is " + utf8FromWide(state)};
   }
 
-  // Opening the device loads its decoders; it stays stopped at the start until
-  // the alarm's play. A device the path has already is the user's, left as it is.
+  // Opening the device reads the file and loads its decoders; the device stays
+  // stopped at the start, its video window hidden (MCI shows it at the play),
+  // until the alarm's play. A device the path has already is the user's, left as
+  // it is. Open runs on the caller's thread, as at a play: a video device's
+  // window belongs to the thread that opened it.
   void prepare(const std::string& localeCommand) override {
     std::lock_guard lock(mutex_);
+    const MediaCommandText<wchar_t> command = parseMediaCommand(wideFromAnsi(localeCommand));
+    if (command.verb != Verb::Play || command.path.empty()) return;
+    if (ready_ && ready_->path == command.path) return;
+    releaseReady();
     try {
       send_.get();
     } catch (const RunTimeError& error) {
-      trailUnprepared(L"", error.message());
+      trailUnprepared(command.path, error.message());
       return;
     }
-    const MediaCommandText<wchar_t> command = parseMediaCommand(wideFromAnsi(localeCommand));
-    if (command.verb != Verb::Play || command.path.empty() || command.path == ready_) return;
-    releaseReady();
     if (aliases_.count(command.path) != 0) return;
     if (command.path.find(L'"') != std::wstring::npos) {
       trailUnprepared(command.path, errorText(MCIERR_INVALID_FILE));
@@ -96,8 +104,8 @@ class MciMediaCommands : public MediaCommandService {
       trailUnprepared(command.path, errorText(static_cast<int32_t>(opened)));
       return;
     }
-    aliases_.emplace(command.path, alias);
-    ready_ = command.path;
+    ready_ = Ready{command.path, alias};
+    askWaveOutput();
   }
 
   void releasePrepared() override {
@@ -106,14 +114,51 @@ class MciMediaCommands : public MediaCommandService {
   }
 
  private:
-  void releaseReady() {
-    if (ready_.empty()) return;
-    const auto found = aliases_.find(ready_);
-    if (found != aliases_.end()) {
-      send(L"close " + found->second);
-      aliases_.erase(found);
+  // The alarm's play takes the ready device over: from here on it is the
+  // path's playback, as if this play had opened it. Any other command finds no
+  // playback for the path, as before the device was made ready.
+  int32_t playReady() {
+    const Ready ready = *std::exchange(ready_, std::nullopt);
+    return startOpened(ready.path, ready.alias);
+  }
+
+  // The first play of a device just opened: kept when it plays, closed when not,
+  // so the next play tries afresh.
+  int32_t startOpened(const std::wstring& path, const std::wstring& alias) {
+    if (const MCIERROR played = send(L"play " + alias)) {
+      send(L"close " + alias);
+      return static_cast<int32_t>(played);
     }
-    ready_.clear();
+    aliases_.emplace(path, alias);
+    return 0;
+  }
+
+  // The system's wave output is set up at its first use in the process, which on
+  // Wine (the sound server's connection, its devices) takes 300-450 ms: were that
+  // the play's, the alarm would sound that much later. A format query is answered
+  // and let go at once: nothing stays open and nothing sounds. Its answer is of no
+  // matter here; the play finds out for itself.
+  void askWaveOutput() {
+    if (waveOutputAsked_) return;
+    waveOutputAsked_ = true;
+    WAVEFORMATEX cdQuality = {};
+    cdQuality.wFormatTag = WAVE_FORMAT_PCM;
+    cdQuality.nChannels = 2;
+    cdQuality.nSamplesPerSec = 44100;
+    cdQuality.wBitsPerSample = 16;
+    cdQuality.nBlockAlign = 4;
+    cdQuality.nAvgBytesPerSec = 44100 * 4;
+    try {
+      waveOutOpen_(static_cast<LPHWAVEOUT>(nullptr), WAVE_MAPPER, &cdQuality, DWORD_PTR{0},
+                   DWORD_PTR{0}, DWORD{WAVE_FORMAT_QUERY});
+    } catch (const RunTimeError&) {
+    }
+  }
+
+  void releaseReady() {
+    if (!ready_) return;
+    send(L"close " + ready_->alias);
+    ready_.reset();
   }
 
   void trailUnprepared(const std::wstring& path, const std::string& why) {
@@ -135,12 +180,7 @@ class MciMediaCommands : public MediaCommandService {
       if (const MCIERROR opened = send(L"open \"" + command.path + L"\" alias " + alias)) {
         return static_cast<int32_t>(opened);
       }
-      if (const MCIERROR played = send(L"play " + alias)) {
-        send(L"close " + alias);
-        return static_cast<int32_t>(played);
-      }
-      aliases_.emplace(command.path, alias);
-      return 0;
+      return startOpened(command.path, alias);
     }
 
     const std::wstring& alias = found->second;
@@ -191,11 +231,18 @@ class MciMediaCommands : public MediaCommandService {
   std::mutex mutex_;
   Bound<SendString> send_{"winmm.dll", "mciSendStringW"};
   Bound<ErrorString> errorString_{"winmm.dll", "mciGetErrorStringW"};
+  Bound<WaveOutOpen> waveOutOpen_{"winmm.dll", "waveOutOpen"};
+  bool waveOutputAsked_ = false;
   // The answer to each path's latest play.
   std::map<std::wstring, int32_t> lastPlay_;
+  // Each path's playback, opened by its first play, or by prepare and then taken over.
   std::map<std::wstring, std::wstring> aliases_;
-  // The path whose device prepare opened and no command has used since.
-  std::wstring ready_;
+  // The device prepare opened, until the path's play takes it over or it is released.
+  struct Ready {
+    std::wstring path;
+    std::wstring alias;
+  };
+  std::optional<Ready> ready_;
   unsigned lastAlias_ = 0;
 };
 

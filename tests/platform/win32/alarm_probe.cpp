@@ -2,9 +2,9 @@
 // The alarm run of the windows' logic over the real Win32 services, the window
 // toolkit an in-memory one: arms all three options for the current minute and
 // lets the timer tick once. What reached the system is read from Wine's trace
-// by alarm_trace.py. Exits 0 when the tick matched and ran to its end. Armed
-// first for two hours later (the wake timer set, then re-set by arming for now),
-// and again after the run, then ended armed (the wake timer cancelled at exit).
+// by alarm_trace.py, each tick marked in it. Exits 0 when the tick matched and ran to its end.
+// Armed first for two hours later (the wake timer set, then re-set by arming for now), and again
+// after the run, then ended armed (the wake timer cancelled at exit).
 
 #include <cstdio>
 
@@ -12,6 +12,9 @@
 #include "doubles/fake_toolkit.h"
 #include "platform/system_services.h"
 #include "runtime/time_format.h"
+
+// After our declarations: windows.h defines some of the same names as macros.
+#include <windows.h>
 
 int main() {
   using namespace otboy;
@@ -37,6 +40,8 @@ int main() {
   for (int attempt = 0; attempt < 3; ++attempt) {
     main.textBox("Text1").userType(formatTime(services.clock.now(), "hh:mm"));
     main.pushButton("Command2").userClick();
+    // Where the tick begins, for the trace: what came before it was the arming's.
+    OutputDebugStringA("otboy probe: the tick");
     main.timer("Timer1").elapse();
     if (!main.timer("Timer1").enabled()) break;
   }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """Runs the alarm probe under Wine's trace and checks what reached the system, in order:
-ten media commands for the handed-over path (Cyrillic, in UTF-16), the 1000 Hz tone for
+the handed-over path (Cyrillic, in UTF-16) made ready once at arming for the minute at
+hand, ten media commands for it at the tick, the 1000 Hz tone for
 5000 ms, the dial-up enumeration, ExitWindowsEx(EWX_SHUTDOWN, 0),
 the moniker, the query, the enumeration of its answer and the method looked up on the
 element (Wine has no Win32Shutdown; it answers that the name is unknown). And the
@@ -23,6 +24,7 @@ relayed = [
     "rasapi32.RasHangUpA", "advapi32.AdjustTokenPrivileges", "kernelbase.AdjustTokenPrivileges",
     "user32.ExitWindowsEx", "ole32.CoGetObject", "kernel32.SetWaitableTimerEx",
     "kernelbase.SetWaitableTimerEx", "kernel32.CancelWaitableTimer", "kernelbase.CancelWaitableTimer",
+    "kernel32.OutputDebugStringA", "kernelbase.OutputDebugStringA",
 ]
 subprocess.run([emulator, "reg", "add", r"HKCU\Software\Wine\Debug", "/v", "RelayInclude",
                 "/t", "REG_SZ", "/d", ";".join(relayed), "/f"],
@@ -60,10 +62,21 @@ expected = [
 ]
 
 failures = []
+# The probe marks each tick; the last one ran the alarm, the arming just before it
+# made the file ready (the file is missing, so each play tries it afresh).
+tick = re.compile(r"Call KERNEL(32|BASE)\.OutputDebugStringA\(\w+ \"otboy probe: the tick\"\)", re.I)
+ticks = [i for i, line in enumerate(lines) if tick.search(line)]
+if not ticks:
+    sys.exit("alarm_trace.py: the probe's mark of the tick is not in the trace")
+armed = ticks[-2] if len(ticks) > 1 else 0
 opens = [i for i, line in enumerate(lines) if opened.search(line)]
-if len(opens) != 10:
-    failures.append(f"{len(opens)} media commands for the handed-over path, not 10")
-at = opens[-1] if opens else 0
+readied = [i for i in opens if armed < i < ticks[-1]]
+played = [i for i in opens if i > ticks[-1]]
+if len(readied) != 1:
+    failures.append(f"the path made ready {len(readied)} times at arming, not once")
+if len(played) != 10:
+    failures.append(f"{len(played)} media commands for the handed-over path at the tick, not 10")
+at = played[-1] if played else 0
 for what, pattern in expected:
     found = next((i for i in range(at, len(lines)) if pattern.search(lines[i])), None)
     if found is None:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Runs the media command tests under a private sound server and checks that
-# the MciSound cases reached its sink: one 440 Hz sine at half scale, once.
+# Runs the media command tests under a private sound server and checks what each
+# MciSound and MciResume case, recorded alone, sent to its sink. The MciVideo
+# cases need a display and run elsewhere (mci_video.sh).
 # Usage: mci_sound.sh SOUND_SERVER_SCRIPT EMULATOR TEST_EXE
 set -euo pipefail
 server="$1"
@@ -35,23 +36,39 @@ recorded() {
     "$(value 'Length \\(seconds\\)' <<<"$trimmed") $(value 'Length \\(seconds\\)' <<<"$sound")"
 }
 
-check() {
-  local frequency peak length sounding
-  read -r frequency peak length sounding < <(recorded 'MciSound.*') || return 1
-  echo "sink: sound of ${length:-?} s, peak ${peak:-?}, about ${frequency:-?} Hz"
-  # Ten playbacks on top of each other would clip; ten restarts would sound longer.
-  awk -v f="${frequency:-0}" -v p="${peak:-0}" -v l="${length:-0}" 'BEGIN {
-    ok = (f > 425 && f < 455) && (p > 0.3 && p < 0.7) && (l > 0.85 && l < 1.4);
-    exit ok ? 0 : 1 }' || { echo "mci_sound.sh: the sink did not get the one 440 Hz second" >&2; return 1; }
-
-  read -r frequency peak length sounding < <(recorded 'MciResume.*') || return 1
-  echo "sink: after PAUSE and PLAY, ${sounding:-?} s of sound over ${length:-?} s"
-  # Resumed: the file's 1.6 s once; started again after the pause: 2.4 s.
-  awk -v s="${sounding:-0}" 'BEGIN { exit (s > 1.35 && s < 1.95) ? 0 : 1 }' ||
-    { echo "mci_sound.sh: PLAY after PAUSE did not go on where it was" >&2; return 1; }
-
-  "$emulator" "$exe" --gtest_filter='-MciSound.*:MciResume.*'
+# The cases whose names match FILTER, one a line.
+cases() {
+  "$emulator" "$exe" --gtest_list_tests --gtest_filter="$1" | tr -d '\r' | awk '
+    /^[^ ]/ { suite = $1; next }
+    { print suite $1 }'
 }
-export -f check recorded
+
+check() {
+  local name frequency peak length sounding count=0
+  # Ten playbacks on top of each other would clip; ten restarts would sound longer.
+  while read -r name; do
+    read -r frequency peak length sounding < <(recorded "$name") || return 1
+    echo "sink: $name: sound of ${length:-?} s, peak ${peak:-?}, about ${frequency:-?} Hz"
+    awk -v f="${frequency:-0}" -v p="${peak:-0}" -v l="${length:-0}" 'BEGIN {
+      ok = (f > 425 && f < 455) && (p > 0.3 && p < 0.7) && (l > 0.85 && l < 1.4);
+      exit ok ? 0 : 1 }' ||
+      { echo "mci_sound.sh: $name: the sink did not get the one 440 Hz second" >&2; return 1; }
+    count=$((count + 1))
+  done < <(cases '*MciSound.*')
+
+  # Resumed: the file's 1.6 s once; started again after the pause: 2.4 s.
+  while read -r name; do
+    read -r frequency peak length sounding < <(recorded "$name") || return 1
+    echo "sink: $name: after PAUSE and PLAY, ${sounding:-?} s of sound over ${length:-?} s"
+    awk -v s="${sounding:-0}" 'BEGIN { exit (s > 1.35 && s < 1.95) ? 0 : 1 }' ||
+      { echo "mci_sound.sh: $name: PLAY after PAUSE did not go on where it was" >&2; return 1; }
+    count=$((count + 1))
+  done < <(cases '*MciResume.*')
+  # A case renamed away from the filters would pass unheard.
+  [[ $count -ge 5 ]] || { echo "mci_sound.sh: only $count cases recorded" >&2; return 1; }
+
+  "$emulator" "$exe" --gtest_filter='-*MciSound.*:*MciResume.*:*MciVideo*'
+}
+export -f check recorded cases
 export emulator exe
 exec bash "$server" bash -c check

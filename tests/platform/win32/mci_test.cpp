@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Media command texts through the system's media control interface, with real
-// sound files. Run under a sound server (mci_sound.sh): the MciSound cases are
-// recorded at the server's sink and their sound is checked there.
+// sound files. Run under a sound server (mci_sound.sh): each MciSound and
+// MciResume case is recorded alone at the server's sink and its sound is checked
+// there. The MciVideo cases need a display (run on one of their own).
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "platform/win32/win32_services.h"
+#include "runtime/trail.h"
 
 // After our declarations: windows.h defines some of the same names as macros.
 #include <windows.h>
@@ -60,6 +63,60 @@ void writeWav(const fs::path& file, double frequency, double seconds) {
   std::fclose(out);
 }
 
+// An uncompressed video without sound, as the system's own video device plays
+// it: 32 x 24 pixels, 24-bit, `frames` frames at 10 a second.
+void writeAvi(const fs::path& file, uint32_t frames) {
+  const uint32_t width = 32, height = 24, frameBytes = width * height * 3;
+  FILE* out = _wfopen(file.c_str(), L"wb");
+  ASSERT_NE(out, nullptr) << file.string();
+  const auto put32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, out); };
+  const auto put16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, out); };
+  const auto tag = [&](const char* fourcc) { std::fwrite(fourcc, 1, 4, out); };
+  const uint32_t strl = 4 + (8 + 56) + (8 + 40);
+  const uint32_t hdrl = 4 + (8 + 56) + (8 + strl);
+  const uint32_t movi = 4 + frames * (8 + frameBytes);
+  tag("RIFF");
+  put32(4 + (8 + hdrl) + (8 + movi));
+  tag("AVI ");
+  tag("LIST");
+  put32(hdrl);
+  tag("hdrl");
+  tag("avih");
+  put32(56);
+  for (const uint32_t v : {100000u, frameBytes * 10, 0u, 0u, frames, 0u, 1u, frameBytes, width,
+                           height, 0u, 0u, 0u, 0u}) {
+    put32(v);
+  }
+  tag("LIST");
+  put32(strl);
+  tag("strl");
+  tag("strh");
+  put32(56);
+  tag("vids");
+  tag("DIB ");
+  // Flags, priority and language, initial frames, scale, rate, start, length, buffer, quality.
+  for (const uint32_t v : {0u, 0u, 0u, 1u, 10u, 0u, frames, frameBytes, 0xFFFFFFFFu, 0u}) put32(v);
+  for (const uint16_t v : {uint16_t{0}, uint16_t{0}, uint16_t(width), uint16_t(height)}) put16(v);
+  tag("strf");
+  put32(40);
+  for (const uint32_t v : {40u, width, height}) put32(v);
+  put16(1);
+  put16(24);
+  for (const uint32_t v : {0u, frameBytes, 0u, 0u, 0u, 0u}) put32(v);
+  tag("LIST");
+  put32(movi);
+  tag("movi");
+  std::vector<uint8_t> pixels(frameBytes);
+  for (uint32_t frame = 0; frame < frames; ++frame) {
+    for (uint32_t i = 0; i < frameBytes; ++i)
+      pixels[i] = static_cast<uint8_t>(frame * 25 + i % 3 * 80);
+    tag("00db");
+    put32(frameBytes);
+    std::fwrite(pixels.data(), 1, frameBytes, out);
+  }
+  std::fclose(out);
+}
+
 std::string utf8(const fs::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
@@ -100,39 +157,292 @@ struct MciFixture : ::testing::Test {
     return media->mciExecute(codec->toLocal8Bit(verb + " " + utf8(file)));
   }
 
+  // As the main window has the alarm's file made ready in the minute before its time.
+  void prepare(const fs::path& file) { media->prepare(codec->toLocal8Bit("play " + utf8(file))); }
+
   fs::path folder;
   std::unique_ptr<LocaleCodec> codec = win32::makeAnsiCodec();
   std::unique_ptr<MediaCommandService> media = win32::makeMciMediaCommands();
 };
 
-using MciSound = MciFixture;
 using MciCommands = MciFixture;
-using MciResume = MciFixture;
+using MciPrepare = MciFixture;
 
-TEST_F(MciSound, TenPlaysOfACyrillicPathWithBlanksAreOnePlaybackAtTheSoundServer) {
+// The alarm's ten plays, its file made ready before them or not.
+struct SoundCase {
+  const char* name;
+  bool prepared;           // made ready 0.8 s before the plays (nothing may sound meanwhile)
+  bool releasedAfterward;  // the readiness let go once the plays have taken the device over
+};
+
+struct MciSound : MciFixture, ::testing::WithParamInterface<SoundCase> {};
+
+// Heard at the sink as one 440 Hz second from the file's start, every time: a
+// sound while ready would make it longer, a play from further on shorter, ten
+// playbacks on top of each other would clip, a release that closed the device
+// would cut it short.
+TEST_P(MciSound, TenPlaysOfACyrillicPathWithBlanksAreOnePlaybackAtTheSoundServer) {
   const fs::path file = folder / L"Утро 1.wav";
   writeWav(file, 440.0, 1.0);
+  if (GetParam().prepared) {
+    prepare(file);
+    ASSERT_EQ(openDevices(), L"1");
+    EXPECT_EQ(ask(L"status " + firstDevice() + L" mode"), L"stopped");
+    EXPECT_EQ(ask(L"status " + firstDevice() + L" position"), L"0");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  }
   for (int pass = 1; pass <= 10; ++pass) EXPECT_EQ(send("play", file), 0) << "pass " << pass;
+  if (GetParam().releasedAfterward) media->releasePrepared();
   EXPECT_EQ(openDevices(), L"1");
   EXPECT_EQ(ask(L"status " + firstDevice() + L" mode"), L"playing");
+  // What the alarm waits for before its tone.
+  EXPECT_EQ(media
+                ->waitForSound(codec->toLocal8Bit("play " + utf8(file)),
+                               std::chrono::steady_clock::now() + std::chrono::seconds(1))
+                .state,
+            PlaybackSound::State::Sounding);
   // Played to its end while the sink is recorded; the recording is judged outside.
   std::this_thread::sleep_for(std::chrono::milliseconds(1600));
   EXPECT_EQ(ask(L"status " + firstDevice() + L" mode"), L"stopped");
 }
 
+INSTANTIATE_TEST_SUITE_P(Alarm, MciSound,
+                         ::testing::Values(SoundCase{"WithoutPrepare", false, false},
+                                           SoundCase{"Prepared", true, false},
+                                           SoundCase{"PreparedThenReleased", true, true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A pause held by the user, and whether the alarm's file was made ready meanwhile.
+struct ResumeCase {
+  const char* name;
+  bool preparedWhilePaused;
+};
+
+struct MciResume : MciFixture, ::testing::WithParamInterface<ResumeCase> {};
+
 // PLAY after PAUSE goes on from where the pause held it, as heard at the sink: a
-// 1.6 s file paused after 0.8 s sounds 1.6 s in all; started afresh, 2.4 s.
-TEST_F(MciResume, PlayAfterPauseGoesOnWhereItWasAtTheSoundServer) {
+// 1.6 s file paused after 0.8 s sounds 1.6 s in all; started afresh, 2.4 s. Made
+// ready while paused, the user's playback is the one the play goes on with.
+TEST_P(MciResume, PlayAfterPauseGoesOnWhereItWasAtTheSoundServer) {
   const fs::path file = folder / L"Утро 2.wav";
   writeWav(file, 440.0, 1.6);
   ASSERT_EQ(send("play", file), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   ASSERT_EQ(send("pause", file), 0);
+  if (GetParam().preparedWhilePaused) {
+    const std::wstring pausedAt = ask(L"status " + firstDevice() + L" position");
+    prepare(file);
+    EXPECT_EQ(openDevices(), L"1") << "another device was opened for the paused path";
+    EXPECT_EQ(ask(L"status " + firstDevice() + L" mode"), L"paused");
+    EXPECT_EQ(ask(L"status " + firstDevice() + L" position"), pausedAt);
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   ASSERT_EQ(send("play", file), 0);
   // Played to its end while the sink is recorded; the recording is judged outside.
   std::this_thread::sleep_for(std::chrono::milliseconds(1600));
   EXPECT_EQ(ask(L"status " + firstDevice() + L" mode"), L"stopped");
+  if (GetParam().preparedWhilePaused) {
+    media->releasePrepared();
+    EXPECT_EQ(openDevices(), L"1") << "the user's playback was closed";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Alarm, MciResume,
+                         ::testing::Values(ResumeCase{"WithoutPrepare", false},
+                                           ResumeCase{"PreparedWhilePaused", true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(MciPrepare, OneStoppedDeviceIsOpenUntilReleased) {
+  const fs::path file = folder / L"Утро 1.wav";
+  writeWav(file, 440.0, 1.0);
+  prepare(file);
+  ASSERT_EQ(openDevices(), L"1");
+  const std::wstring device = firstDevice();
+  EXPECT_EQ(ask(L"status " + device + L" mode"), L"stopped");
+  prepare(file);
+  EXPECT_EQ(openDevices(), L"1") << "made ready twice";
+  EXPECT_EQ(firstDevice(), device);
+  media->releasePrepared();
+  EXPECT_EQ(openDevices(), L"0");
+  media->releasePrepared();
+  EXPECT_EQ(openDevices(), L"0");
+}
+
+TEST_F(MciPrepare, ReadyingAnotherFileReleasesTheFirstAndAPlayOfTheFirstOpensItAfresh) {
+  const fs::path first = folder / L"a.wav";
+  const fs::path second = folder / L"б.wav";
+  writeWav(first, 440.0, 1.0);
+  writeWav(second, 660.0, 1.0);
+  prepare(first);
+  prepare(second);
+  ASSERT_EQ(openDevices(), L"1");
+  const std::wstring readyDevice = firstDevice();
+  EXPECT_EQ(send("play", first), 0);
+  EXPECT_EQ(openDevices(), L"2");
+  media->releasePrepared();
+  ASSERT_EQ(openDevices(), L"1");
+  EXPECT_NE(firstDevice(), readyDevice) << "the second file's device is still open";
+  EXPECT_EQ(ask(L"status " + firstDevice() + L" mode"), L"playing");
+}
+
+TEST_F(MciPrepare, WhatIsReadyIsClosedWithTheService) {
+  const fs::path file = folder / L"Утро 1.wav";
+  writeWav(file, 440.0, 1.0);
+  prepare(file);
+  ASSERT_EQ(openDevices(), L"1");
+  media.reset();
+  EXPECT_EQ(openDevices(), L"0");
+}
+
+// Only a play takes the ready device over: any other command finds no playback of
+// the path, as before it was made ready, and what is ready stays ready.
+TEST_F(MciPrepare, OtherCommandsOnTheReadyPathAnswerAsWithoutIt) {
+  const fs::path file = folder / L"Утро 1.wav";
+  writeWav(file, 440.0, 1.0);
+  for (const std::string verb : {"pause", "stop", "jump"}) {
+    SCOPED_TRACE(verb);
+    const int32_t unprepared = send(verb, file);
+    EXPECT_NE(unprepared, 0);
+    prepare(file);
+    EXPECT_EQ(send(verb, file), unprepared);
+    ASSERT_EQ(openDevices(), L"1");
+    EXPECT_EQ(ask(L"status " + firstDevice() + L" mode"), L"stopped");
+    media->releasePrepared();
+    EXPECT_EQ(openDevices(), L"0") << "the command took the ready device over";
+  }
+}
+
+std::vector<std::string> trailSeen;
+void seeTrail(std::string_view line) {
+  trailSeen.emplace_back(line);
+}
+
+// A file that cannot be made ready.
+struct UnpreparedCase {
+  const char* name;
+  const char* contents;    // what the file holds at prepare; null: no such file then
+  bool soundAfterPrepare;  // a sound written there between prepare and play
+};
+
+struct MciUnprepared : MciFixture, ::testing::WithParamInterface<UnpreparedCase> {
+  void SetUp() override {
+    MciFixture::SetUp();
+    trailSeen.clear();
+    setTrailSink(&seeTrail);
+  }
+  void TearDown() override {
+    setTrailSink(nullptr);
+    MciFixture::TearDown();
+  }
+};
+
+// Said once in the trail, nothing left open, and the play then does what it does
+// without prepare: fails for a file that still cannot be played, plays one that can.
+TEST_P(MciUnprepared, IsTrailedAndThePlayDoesWhatItWouldHave) {
+  const UnpreparedCase& unprepared = GetParam();
+  const fs::path file = folder / L"Утро 1.wav";
+  if (unprepared.contents != nullptr) {
+    FILE* out = _wfopen(file.c_str(), L"wb");
+    ASSERT_NE(out, nullptr);
+    std::fputs(unprepared.contents, out);
+    std::fclose(out);
+  }
+  prepare(file);
+  EXPECT_EQ(openDevices(), L"0");
+  ASSERT_EQ(trailSeen.size(), 1u);
+  const std::string& line = trailSeen[0];
+  const std::string start = "media: prepare " + trailQuoted(utf8(file)) + ": ";
+  const std::string end = "; the alarm's play starts it as it would have\n";
+  ASSERT_NE(line.find(start), std::string::npos) << line;
+  EXPECT_GT(line.size(), line.find(start) + start.size() + end.size()) << "no reason given";
+  EXPECT_TRUE(line.ends_with(end)) << line;
+
+  if (unprepared.soundAfterPrepare) writeWav(file, 440.0, 1.0);
+  const int32_t played = send("play", file);
+  if (unprepared.soundAfterPrepare) {
+    EXPECT_EQ(played, 0);
+    EXPECT_EQ(openDevices(), L"1");
+    EXPECT_EQ(ask(L"status " + firstDevice() + L" mode"), L"playing");
+    EXPECT_EQ(send("stop", file), 0);
+  } else {
+    EXPECT_NE(played, 0);
+    EXPECT_EQ(openDevices(), L"0");
+  }
+  media->releasePrepared();
+  EXPECT_EQ(trailSeen.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Alarm, MciUnprepared,
+                         ::testing::Values(UnpreparedCase{"Missing", nullptr, false},
+                                           UnpreparedCase{"NotASound", "not a sound at all", false},
+                                           UnpreparedCase{"MissingThenWritten", nullptr, true},
+                                           UnpreparedCase{"NotASoundThenASound",
+                                                          "not a sound at all", true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// The video device's window: hidden while the file is merely ready, shown at the
+// play as without prepare, gone with the device when released.
+struct VideoCase {
+  const char* name;
+  bool prepared;
+};
+
+struct MciVideo : MciFixture, ::testing::WithParamInterface<VideoCase> {};
+
+BOOL CALLBACK addIfVisibleAndOurs(HWND window, LPARAM found) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process == GetCurrentProcessId() && IsWindowVisible(window)) {
+    reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+  }
+  return TRUE;
+}
+
+std::vector<HWND> visibleWindowsOfThisProcess() {
+  std::vector<HWND> windows;
+  EnumWindows(&addIfVisibleAndOurs, reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+HWND deviceWindow(const std::wstring& device) {
+  const std::wstring handle = ask(L"status " + device + L" window handle");
+  return reinterpret_cast<HWND>(static_cast<uintptr_t>(std::wcstoull(handle.c_str(), nullptr, 10)));
+}
+
+TEST_P(MciVideo, ItsWindowShowsAtThePlayOnly) {
+  const fs::path file = folder / L"Утро 3.avi";
+  writeAvi(file, 20);
+  if (GetParam().prepared) {
+    prepare(file);
+    ASSERT_EQ(openDevices(), L"1");
+    const HWND window = deviceWindow(firstDevice());
+    ASSERT_TRUE(IsWindow(window)) << "the video device has no window";
+    EXPECT_FALSE(IsWindowVisible(window));
+    EXPECT_TRUE(visibleWindowsOfThisProcess().empty());
+  }
+  ASSERT_EQ(send("play", file), 0);
+  ASSERT_EQ(openDevices(), L"1");
+  const HWND window = deviceWindow(firstDevice());
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_EQ(visibleWindowsOfThisProcess(), std::vector<HWND>{window});
+}
+
+INSTANTIATE_TEST_SUITE_P(Alarm, MciVideo,
+                         ::testing::Values(VideoCase{"WithoutPrepare", false},
+                                           VideoCase{"Prepared", true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+using MciVideoWindow = MciFixture;
+
+TEST_F(MciVideoWindow, IsGoneWithAReleasedDevice) {
+  const fs::path file = folder / L"Утро 3.avi";
+  writeAvi(file, 20);
+  prepare(file);
+  ASSERT_EQ(openDevices(), L"1");
+  const HWND window = deviceWindow(firstDevice());
+  media->releasePrepared();
+  EXPECT_EQ(openDevices(), L"0");
+  EXPECT_FALSE(IsWindow(window));
 }
 
 TEST_F(MciCommands, PauseHoldsThePlaceAndStopRewinds) {
