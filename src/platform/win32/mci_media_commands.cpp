@@ -51,6 +51,7 @@ class MciMediaCommands : public MediaCommandService {
     send_.get();
     // The text is in the ANSI code page, as it went out; the path comes back exactly.
     const MediaCommandText<wchar_t> command = parseMediaCommand(wideFromAnsi(localeCommand));
+    if (command.path == unready_) unready_.clear();
     const int32_t result = ready_ && command.verb == Verb::Play && command.path == ready_->path
                                ? playReady()
                                : carryOut(command);
@@ -87,6 +88,8 @@ class MciMediaCommands : public MediaCommandService {
     const MediaCommandText<wchar_t> command = parseMediaCommand(wideFromAnsi(localeCommand));
     if (command.verb != Verb::Play || command.path.empty()) return;
     if (ready_ && ready_->path == command.path) return;
+    // Asked again at every check: one that failed is said once, not at each.
+    if (command.path == unready_) return;
     releaseReady();
     try {
       send_.get();
@@ -111,6 +114,7 @@ class MciMediaCommands : public MediaCommandService {
   void releasePrepared() override {
     std::lock_guard lock(mutex_);
     releaseReady();
+    unready_.clear();
   }
 
  private:
@@ -162,6 +166,7 @@ class MciMediaCommands : public MediaCommandService {
   }
 
   void trailUnprepared(const std::wstring& path, const std::string& why) {
+    unready_ = path;
     writeTrail("media", "prepare " + trailQuoted(utf8FromWide(path)) + ": " + why +
                             "; the alarm's play starts it as it would have");
   }
@@ -236,6 +241,8 @@ class MciMediaCommands : public MediaCommandService {
   // The answer to each path's latest play.
   std::map<std::wstring, int32_t> lastPlay_;
   // Each path's playback, opened by its first play, or by prepare and then taken over.
+  // The path whose readying failed last: not tried again until released or used.
+  std::wstring unready_;
   std::map<std::wstring, std::wstring> aliases_;
   // The device prepare opened, until the path's play takes it over or it is released.
   struct Ready {

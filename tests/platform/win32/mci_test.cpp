@@ -356,6 +356,10 @@ TEST_P(MciUnprepared, IsTrailedAndThePlayDoesWhatItWouldHave) {
   ASSERT_NE(line.find(start), std::string::npos) << line;
   EXPECT_GT(line.size(), line.find(start) + start.size() + end.size()) << "no reason given";
   EXPECT_TRUE(line.ends_with(end)) << line;
+  // Asked again at each check of the last minute, it is said once.
+  prepare(file);
+  prepare(file);
+  EXPECT_EQ(trailSeen.size(), 1u);
 
   if (unprepared.soundAfterPrepare) writeWav(file, 440.0, 1.0);
   const int32_t played = send("play", file);
