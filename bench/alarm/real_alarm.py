@@ -905,8 +905,9 @@ def main():
                                     1 if SMOKE else min(args.ready_rounds, args.memory_rounds),
                                     0.5 if SMOKE else 1.0, details)
         for fmt in formats:
-            taken_here = memory_taken.get(fmt, {"before": [], "ready": [], "floor": [],
-                                                "across": []})
+            if fmt not in memory_taken:
+                continue
+            taken_here = memory_taken[fmt]
             for name, goal in (("PSS", 1.15), ("RSS", 1.08)):
                 key = name.capitalize()
                 theirs = [b[key] for b in taken_here["floor"]]
