@@ -70,10 +70,9 @@ else
   real_alarm_args=(--runs 5 --cold)
 fi
 
-# The alarm files: a sine that starts at once at half of full scale.
-sox -n -r 44100 -c 2 -b 16 "$work/alarm.WAV" synth 2 sine 440 vol 0.5
-# The MP3 encoded from that file to a file, as a user's is: with its LAME header.
-lame --quiet -b 128 "$work/alarm.WAV" "$work/alarm.MP3"
+# The alarm files, as users' files of each kind are written (bench/alarm/alarm_files.py):
+# a sine that starts at once at half of full scale, or one organ note.
+/usr/bin/python3 "$here/alarm/alarm_files.py" "$work" "$alarm_formats"
 
 step() { echo "== $*" >&2; }
 
@@ -95,10 +94,13 @@ step "whole process: start, memory, CPU and wake-ups against the floor (DISPLAY 
 "$bin/otboy_process_bench" --program "$build/src/app/otboy" --floor "$bin/otboy_bench_floor" \
   --details "$details" "${process_args[@]}"
 
-step "alarm latency in the in-memory harness (WAV, MP3)"
-OTBOY_BENCH_RESULTS="$work/harness.tsv" "$bin/otboy_alarm_latency" --wav "$work/alarm.WAV" \
-  --mp3 "$work/alarm.MP3" --runs "$alarm_runs" \
-  --device "${OTBOY_SOUND_MONITOR:-testsink.monitor}" >>"$details"
+step "alarm latency in the in-memory harness ($alarm_formats), made ready and not"
+harness_files=()
+for format in ${alarm_formats//,/ }; do
+  harness_files+=(--file "$format=$work/alarm.$format")
+done
+OTBOY_BENCH_RESULTS="$work/harness.tsv" "$bin/otboy_alarm_latency" "${harness_files[@]}" \
+  --runs "$alarm_runs" --device "${OTBOY_SOUND_MONITOR:-testsink.monitor}" >>"$details"
 # Its windows are doubles: say so beside the real program's rows.
 sed 's/^alarm latency, /alarm latency, in-memory harness, /' "$work/harness.tsv" >>"$OTBOY_BENCH_RESULTS"
 

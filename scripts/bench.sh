@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the benchmarks (Release, build/bench) and runs them, printing one table.
-#   scripts/bench.sh          every benchmark in full (about twenty minutes)
+#   scripts/bench.sh          every benchmark in full (about forty minutes)
 #   scripts/bench.sh --smoke  a very short run of each: checks that they run, judges no time
 # Starts what they need itself: Xvfb displays, private sound servers with a null
 # sink, a private system bus (with a stand-in for logind, so that keeping the

@@ -1,15 +1,24 @@
 // SPDX-License-Identifier: MIT
 // Alarm latency: from the tick that matches the armed minute to the first
-// sample of the alarm file's sound at the sound server's sink.
+// sample of the alarm file's sound at the sound server's sink, for each format
+// with the file made ready in the minute before and without.
 //
 // The program's windows run on the in-memory toolkit with the real media
-// commands and tone; everything else is a double. Each run is a fresh
-// process, as each alarm is the first media command of its program (GStreamer
-// starts then). The sink's monitor is captured by parec from before the tick;
-// the file is a 440 Hz sine and the tone 1000 Hz, so the two are told apart
-// by frequency even where they overlap.
+// commands and tone; everything else is a double, the clock among them. Each
+// run is a fresh process, as each alarm is the first media command of its
+// program (GStreamer starts then, or at the preparation). Made ready: armed in
+// the minute before the typed one, so the OK click asks the media service to
+// prepare the file; the tick comes once the sound server holds the file's
+// stream paused, and a second more. Not made ready: armed with the clock far
+// from the typed time, so nothing reaches the service before the tick, at
+// which the clock is set to the typed minute. The sink's monitor is captured
+// by parec from before the tick; the file is a 440 Hz sine (the MIDI file one
+// organ note of that pitch) and the tone 1000 Hz, so the two are told apart by
+// frequency even where they overlap.
 //
-// Usage: otboy_alarm_latency --wav FILE --mp3 FILE [--runs N] [--device SOURCE]
+// Usage: otboy_alarm_latency --file WAV=FILE [--file FORMAT=FILE ...] [--runs N]
+//                            [--device SOURCE]
+// The first file is the one the others are judged against (a WAV file).
 #include <fcntl.h>
 #include <gst/gst.h>
 #include <signal.h>
@@ -21,6 +30,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <mutex>
@@ -36,6 +46,7 @@
 #include "doubles/fake_services.h"
 #include "doubles/fake_toolkit.h"
 #include "main_window/form1.h"
+#include "platform/clock.h"
 #include "platform/linux/gst_media_commands.h"
 #include "platform/linux/locale_codec.h"
 #include "platform/linux/sound_tone.h"
@@ -56,6 +67,9 @@ using otboy::bench::verdict;
 constexpr double kRate = 48000;
 constexpr double kFileHz = 440;
 constexpr double kToneHz = 1000;
+constexpr double kPresent = 0.05;  // of a sine at half of full scale, as the files' and the tone's
+// One organ note: its 440 Hz is 0.03 of full scale.
+constexpr double kPresentMidi = 0.01;
 
 double seconds(Clock::time_point t) {
   return std::chrono::duration<double>(t.time_since_epoch()).count();
@@ -173,9 +187,10 @@ double amplitude(const std::vector<float>& s, size_t from, size_t n, double hz) 
 // The sample at which a sine of `hz` sets in after `after`: the centre of the
 // first 10 ms window holding half its steady amplitude (for a sound that
 // starts at once, that is where it starts). nullopt when it never sounds.
-std::optional<double> onset(const std::vector<float>& s, size_t after, double hz) {
+// `present`: the least amplitude that counts as the sine's, well above what
+// the other sine leaks.
+std::optional<double> onset(const std::vector<float>& s, size_t after, double hz, double present) {
   const size_t n = 480, hop = 48;
-  const double present = 0.05;  // well above what the other sine leaks
   const size_t sustained = 20;  // hops in a row: a click is no sound
   size_t run = 0;
   for (size_t from = after; from + n + 100 * hop < s.size(); from += hop) {
@@ -197,6 +212,7 @@ std::optional<double> onset(const std::vector<float>& s, size_t after, double hz
 struct RunResult {
   double fileMs = -1, toneMs = -1;
   double playsMs = -1;  // the ten play commands returned (the first waits for PLAYING)
+  double readyMs = -1;  // from OK to the file's paused stream at the sound server
 };
 
 // The real media service, with the time its commands return noted.
@@ -212,27 +228,48 @@ class TimedMedia : public otboy::MediaCommandService {
                                     std::chrono::steady_clock::time_point until) override {
     return real_.waitForSound(command, until);
   }
-  void prepare(const std::string& command) override { real_.prepare(command); }
+  void prepare(const std::string& command) override {
+    ++prepares;
+    real_.prepare(command);
+  }
   void releasePrepared() override { real_.releasePrepared(); }
   double lastReturn = 0;
+  int prepares = 0;
 
  private:
   otboy::MediaCommandService& real_;
 };
 
-// When the file's sine and the tone set in, in ms after `tick`.
-RunResult analyse(Capture& capture, size_t before, double tick) {
+// When the file's sine and the tone set in, in ms after `tick`; `present` as for onset().
+RunResult analyse(Capture& capture, size_t before, double tick, double present) {
   const std::vector<float> s = capture.samples();
   const double origin = capture.timeOfFirstSample();
   const size_t from = before > 4800 ? before - 4800 : 0;  // a little before: reads lag
   RunResult result;
-  if (const auto at = onset(s, from, kFileHz)) result.fileMs = (origin + *at / kRate - tick) * 1000;
-  if (const auto at = onset(s, from, kToneHz)) result.toneMs = (origin + *at / kRate - tick) * 1000;
+  if (const auto at = onset(s, from, kFileHz, present))
+    result.fileMs = (origin + *at / kRate - tick) * 1000;
+  if (const auto at = onset(s, from, kToneHz, kPresent))
+    result.toneMs = (origin + *at / kRate - tick) * 1000;
   return result;
 }
 
-// One alarm, as the program sounds it.
-RunResult soundOneAlarm(const std::string& file, const std::string& device) {
+// The sound server's streams held paused ("corked"): the file made ready shows as one.
+int corkedStreams() {
+  FILE* out = popen("LC_ALL=C pactl list sink-inputs 2>/dev/null", "r");
+  if (out == nullptr) throw std::runtime_error("cannot run pactl");
+  int corked = 0;
+  char line[512];
+  while (std::fgets(line, sizeof line, out) != nullptr) {
+    if (std::strstr(line, "Corked: yes") != nullptr) ++corked;
+  }
+  pclose(out);
+  return corked;
+}
+
+// One alarm, as the program sounds it, armed in the minute before its time
+// (`ready`) or far from it.
+RunResult soundOneAlarm(const std::string& file, const std::string& device, bool ready,
+                        double present) {
   Capture capture(device);
   if (!capture.waitFlowing(300, 10000)) throw std::runtime_error("no sound from " + device);
 
@@ -251,8 +288,25 @@ RunResult soundOneAlarm(const std::string& file, const std::string& device) {
   program.alarmSource().assign("play " + file);
   auto* main = toolkit.find(otboy::Form1::kCaption);
   main->checkBox("Check3").setValue(1);  // opens the media window; the main window stays armed
-  main->textBox("Text1").userType(otboy::formatTime(fakes.clock.now(), "hh:mm"));
+  const otboy::TimeOfDay alarmAt{3, 46, 0};
+  fakes.clock.time = ready ? otboy::TimeOfDay{3, 45, 30} : otboy::TimeOfDay{15, 46, 0};
+  main->textBox("Text1").userType(otboy::formatTime(alarmAt, "hh:mm"));
+  const auto clicked = Clock::now();
   main->pushButton("Command2").userClick();
+
+  RunResult result;
+  if (ready) {
+    while (corkedStreams() == 0) {
+      if (Clock::now() - clicked > std::chrono::seconds(20))
+        throw std::runtime_error("the file was never made ready: no paused stream");
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    result.readyMs = std::chrono::duration<double, std::milli>(Clock::now() - clicked).count();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  } else if (media.prepares != 0 || corkedStreams() != 0) {
+    throw std::runtime_error("made ready while armed far from its time");
+  }
+  fakes.clock.time = alarmAt;
 
   const size_t before = capture.samples().size();
   const double tick = seconds(Clock::now());
@@ -260,7 +314,9 @@ RunResult soundOneAlarm(const std::string& file, const std::string& device) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   capture.stop();
 
-  RunResult result = analyse(capture, before, tick);
+  const double readyMs = result.readyMs;
+  result = analyse(capture, before, tick, present);
+  result.readyMs = readyMs;
   result.playsMs = (media.lastReturn - tick) * 1000;
   return result;
 }
@@ -268,7 +324,7 @@ RunResult soundOneAlarm(const std::string& file, const std::string& device) {
 // The floor of the same: the least GStreamer itself takes in a fresh process
 // to sound the file: start GStreamer, a playbin to the sound server with no
 // picture, PLAYING. Timed from the start of GStreamer.
-RunResult soundFloor(const std::string& file, const std::string& device) {
+RunResult soundFloor(const std::string& file, const std::string& device, double present) {
   Capture capture(device);
   if (!capture.waitFlowing(300, 10000)) throw std::runtime_error("no sound from " + device);
   const size_t before = capture.samples().size();
@@ -291,12 +347,14 @@ RunResult soundFloor(const std::string& file, const std::string& device) {
   capture.stop();
   gst_element_set_state(playbin, GST_STATE_NULL);
   gst_object_unref(playbin);
-  result.fileMs = analyse(capture, before, tick).fileMs;
+  result.fileMs = analyse(capture, before, tick, present).fileMs;
   return result;
 }
 
+enum class Run { NotReady, Ready, Floor };
+
 // Runs one alarm (or its floor) in a child process and reads its result back.
-RunResult inChild(const std::string& file, const std::string& device, bool floor = false) {
+RunResult inChild(const std::string& file, const std::string& device, Run kind, double present) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
   std::cout.flush();
@@ -305,9 +363,11 @@ RunResult inChild(const std::string& file, const std::string& device, bool floor
     close(fds[0]);
     std::string line;
     try {
-      const RunResult r = floor ? soundFloor(file, device) : soundOneAlarm(file, device);
+      const RunResult r = kind == Run::Floor
+                              ? soundFloor(file, device, present)
+                              : soundOneAlarm(file, device, kind == Run::Ready, present);
       line = std::to_string(r.fileMs) + " " + std::to_string(r.toneMs) + " " +
-             std::to_string(r.playsMs) + "\n";
+             std::to_string(r.playsMs) + " " + std::to_string(r.readyMs) + "\n";
     } catch (const std::exception& error) {
       line = std::string("error ") + error.what() + "\n";
     }
@@ -327,64 +387,109 @@ RunResult inChild(const std::string& file, const std::string& device, bool floor
   }
   std::istringstream in(text);
   RunResult r;
-  in >> r.fileMs >> r.toneMs >> r.playsMs;
+  in >> r.fileMs >> r.toneMs >> r.playsMs >> r.readyMs;
   return r;
+}
+
+struct Format {
+  std::string name, file;
+  std::vector<double> readyMs, notReadyMs, floorMs, madeReadyMs, toneMs;
+
+  double present() const { return name == "MID" ? kPresentMidi : kPresent; }
+  std::string label() const { return name == "MID" ? "MID, one organ note" : name; }
+};
+
+std::vector<double> ratios(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> r;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) r.push_back(a[i] / b[i]);
+  return r;
+}
+
+std::string ratioText(const std::vector<double>& r) {
+  return r.empty() ? "-" : format(summarize(r), 2) + "x";
+}
+
+void oneRun(Format& f, int run, const std::string& device) {
+  const RunResult ready = inChild(f.file, device, Run::Ready, f.present());
+  std::cout << "alarm " << f.name << " run " << run << ", made ready in the minute before: "
+            << "a paused stream " << ready.readyMs
+            << " ms after OK; the ten play commands returned " << ready.playsMs
+            << " ms, file's sound " << ready.fileMs << " ms, tone " << ready.toneMs
+            << " ms after the tick\n";
+  if (ready.fileMs < 0) throw std::runtime_error("the " + f.name + " file's sound never came");
+  f.readyMs.push_back(ready.fileMs);
+  f.madeReadyMs.push_back(ready.readyMs);
+  if (ready.toneMs >= 0) f.toneMs.push_back(ready.toneMs);
+
+  const RunResult cold = inChild(f.file, device, Run::NotReady, f.present());
+  std::cout << "  not made ready (armed far from its time): the ten play commands returned "
+            << cold.playsMs << " ms, file's sound " << cold.fileMs << " ms, tone " << cold.toneMs
+            << " ms after the tick\n";
+  if (cold.fileMs < 0) throw std::runtime_error("the " + f.name + " file's sound never came");
+  f.notReadyMs.push_back(cold.fileMs);
+
+  const RunResult bare = inChild(f.file, device, Run::Floor, f.present());
+  std::cout << "  floor (a bare playbin): PLAYING " << bare.playsMs << " ms, sound " << bare.fileMs
+            << " ms after starting GStreamer\n";
+  if (bare.fileMs < 0) throw std::runtime_error("the floor's " + f.name + " never sounded");
+  f.floorMs.push_back(bare.fileMs);
+}
+
+void addRows(const std::vector<Format>& formats) {
+  const double wav = summarize(formats.front().readyMs).median;
+  for (const Format& f : formats) {
+    const auto ready = summarize(f.readyMs);
+    std::string goal = "<= 50 ms";
+    bool met = ready.count > 0 && ready.median <= 50;
+    if (&f != &formats.front()) {
+      char against[64];
+      std::snprintf(against, sizeof against, ", <= 1.2x %s (now %.2fx)",
+                    formats.front().name.c_str(), ready.median / wav);
+      goal += against;
+      met = met && ready.median <= 1.2 * wav;
+    }
+    // The floor is GStreamer's own least on this machine now: on a busy or
+    // cold machine both grow, and the ratio shows what is the program's.
+    addRow("alarm latency, " + f.label() + ", made ready in the minute before (ms, tick to sound)",
+           format(ready), format(summarize(f.floorMs)), ratioText(ratios(f.readyMs, f.floorMs)),
+           goal, verdict(met));
+    addRow("  " + f.name + ", not made ready: armed far from its time (ms, tick to sound)",
+           format(summarize(f.notReadyMs)), format(summarize(f.floorMs)),
+           ratioText(ratios(f.notReadyMs, f.floorMs)), "-", "-");
+  }
+  addRow("  for reference: tone after the tick, " + formats.front().name + " made ready (ms)",
+         format(summarize(formats.front().toneMs)), "-", "-", "-", "-");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string wav, mp3, device = "testsink.monitor";
+  std::vector<Format> formats;
+  std::string device = "testsink.monitor";
   int runs = 5;
   for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string arg = argv[i];
-    if (arg == "--wav")
-      wav = argv[i + 1];
-    else if (arg == "--mp3")
-      mp3 = argv[i + 1];
-    else if (arg == "--runs")
-      runs = std::stoi(argv[i + 1]);
-    else if (arg == "--device")
-      device = argv[i + 1];
+    const std::string arg = argv[i], value = argv[i + 1];
+    if (arg == "--file" && value.find('=') != std::string::npos) {
+      formats.push_back({value.substr(0, value.find('=')), value.substr(value.find('=') + 1)});
+    } else if (arg == "--runs") {
+      runs = std::stoi(value);
+    } else if (arg == "--device") {
+      device = value;
+    }
   }
-  if (wav.empty() || mp3.empty()) {
-    std::cerr << "usage: otboy_alarm_latency --wav FILE --mp3 FILE [--runs N] [--device SOURCE]\n";
+  if (formats.empty()) {
+    std::cerr << "usage: otboy_alarm_latency --file WAV=FILE [--file FORMAT=FILE ...] [--runs N] "
+                 "[--device SOURCE]\n";
     return 2;
   }
   try {
-    if (!otboy::bench::smokeRun()) inChild(wav, device);  // GStreamer's registry, built once
-    struct Format {
-      std::string label, file;
-      std::vector<double> fileMs, toneMs, floorMs, ratio;
-    };
-    std::vector<Format> formats = {{"WAV", wav, {}, {}, {}, {}}, {"MP3", mp3, {}, {}, {}, {}}};
-    for (int run = 0; run < runs; ++run) {
-      for (Format& f : formats) {
-        const RunResult r = inChild(f.file, device);
-        std::cout << "alarm " << f.label << " run " << run + 1
-                  << ": the ten play commands returned " << r.playsMs << " ms, file's sound "
-                  << r.fileMs << " ms, tone " << r.toneMs << " ms after the tick\n";
-        if (r.fileMs < 0) throw std::runtime_error("the " + f.label + " file's sound never came");
-        f.fileMs.push_back(r.fileMs);
-        if (r.toneMs >= 0) f.toneMs.push_back(r.toneMs);
-        const RunResult bare = inChild(f.file, device, true);
-        std::cout << "  floor (a bare playbin): PLAYING " << bare.playsMs << " ms, sound "
-                  << bare.fileMs << " ms after starting GStreamer\n";
-        if (bare.fileMs < 0) throw std::runtime_error("the floor's " + f.label + " never sounded");
-        f.floorMs.push_back(bare.fileMs);
-        f.ratio.push_back(r.fileMs / bare.fileMs);
-      }
+    // GStreamer's registry, built once.
+    if (!otboy::bench::smokeRun())
+      inChild(formats.front().file, device, Run::NotReady, formats.front().present());
+    for (int run = 1; run <= runs; ++run) {
+      for (Format& f : formats) oneRun(f, run, device);
     }
-    for (const Format& f : formats) {
-      const auto s = summarize(f.fileMs);
-      // The floor is GStreamer's own least on this machine now: on a busy or
-      // cold machine both grow, and the ratio shows what is the program's.
-      addRow("alarm latency, " + f.label + " (ms, tick to sound)", format(s),
-             format(summarize(f.floorMs)), format(summarize(f.ratio), 2) + "x", "<= 200 ms",
-             verdict(s.median <= 200));
-    }
-    addRow("  for reference: tone after the tick (ms)", format(summarize(formats[0].toneMs)), "-",
-           "-", "-", "-");
+    addRows(formats);
   } catch (const std::exception& error) {
     std::cerr << "otboy_alarm_latency: " << error.what() << "\n";
     return 1;

@@ -3,8 +3,8 @@
 """The alarm of the real program in a real window, one format per display.
 
     real_alarm.py --otboy PATH --watch PATH --playbin PATH --floor PATH --display N
-                  --work DIR [--runs R] [--memory-rounds R] [--formats WAV,MP3,WMA,MID,AVI]
-                  [--cold] [--details FILE]
+                  --work DIR [--runs R] [--memory-rounds R] [--ready-rounds R]
+                  [--formats WAV,MP3,WMA,MID,AVI] [--cold] [--details FILE] [--profile DIR]
 
 Each format gets a stack of its own, side by side with the others: an Xvfb
 display (N, N+1, ...: chosen by the caller, never hunted for) with openbox, a
@@ -12,6 +12,11 @@ PulseAudio server with a null sink, and a home folder holding the file. In each
 round every stack starts otboy, chooses its file through the media window and
 COPI as a user would (xdotool), types the minute and presses OK; the OK clicks
 come 2.5 s apart so that no tick meets another stack's alarm or any driving.
+All of them fall in the minute before the typed one, and the ticks in it: so
+each program makes its file ready at OK, 15 s before its alarm's tick, as it
+does at the first tick of that minute when armed earlier. That it did is seen
+at the stack's sound server, which holds the file's stream paused from then
+on (pactl); a file heard late is still timed, up to LATE_S after the tick.
 
 The latency runs from the tick to the first sample of the file's sound at the
 sink's monitor. The tick is seen from outside: the first sign, at the X server,
@@ -26,11 +31,15 @@ The memory of being armed with each file is taken apart, one program at a
 time on its stack's display: otboy with the file chosen, armed and minimised,
 then the floor (--floor, the bench's bare Qt program) armed the same way;
 nothing else of either runs meanwhile, so that no page of theirs is shared.
-The details name the mappings where otboy holds more than the floor.
+otboy is armed for two minutes ahead and measured before its first tick, with
+nothing at the sound server. In the first --ready-rounds rounds it is armed
+late in a minute, so that its first tick falls in the last minute before its
+time and makes the file ready: measured again once the sound server holds the
+file's stream paused, it shows what being ready costs, paid in that minute only.
+The details name the mappings where otboy holds more than the floor, and those
+that the last minute adds.
 
-The fixtures are written as users' files are: the MP3 by LAME from a WAV file
-to a file, with its LAME header; the MIDI file one note of a named instrument
-with a fast attack (MIDI_INSTRUMENT).
+The fixtures are bench/alarm/alarm_files.py's, written as users' files are.
 
 With --profile DIR each armed program is also watched through its tick by
 `strace -f -tt` (files opened, libraries mapped, sockets connected), written to
@@ -68,11 +77,13 @@ from basics import CaseFailure, Processes, check, log, run, wait_for  # noqa: E4
 from display import Display  # noqa: E402
 from program import Program  # noqa: E402
 
+sys.path.insert(0, HERE)
+from alarm_files import FILE_HZ, FILE_S, MIDI_INSTRUMENT, make_file  # noqa: E402
+
 RATE = 48000
-FILE_HZ = 440
-FILE_S = 2.0
 OK_GAP_S = 2.5  # between the OK clicks of two stacks
 TICK_S = 15.0  # the main window's timer
+LATE_S = 25.0  # how long after its tick a file's sound is waited for
 SMOKE = os.environ.get("OTBOY_BENCH_SMOKE") == "1"
 
 # Each format's tolerance of its playback's length (a synthesised note may ring
@@ -85,54 +96,6 @@ FORMATS = {
     "AVI": (0.08, 0.05),
 }
 
-
-# The MIDI file's instrument: General MIDI program 17 (16 counted from 0), whose
-# pipes speak at once and hold their level as long as the key is down.
-MIDI_PROGRAM = 16
-MIDI_INSTRUMENT = "Drawbar Organ (General MIDI program 17)"
-
-
-def midi_file():
-    """Format 0, 96 ticks a quarter at 120 a minute: one A4 (440 Hz) of the
-    instrument above on channel 1, at full velocity, volume and expression,
-    held for 384 ticks (2 s), as a user's one-note alarm would be written."""
-    track = bytes([0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20])  # tempo 500000 us a quarter
-    track += bytes([0x00, 0xC0, MIDI_PROGRAM, 0x00, 0xB0, 7, 127, 0x00, 0xB0, 11, 127])
-    track += bytes([0x00, 0x90, 69, 0x7F])  # note on, at once
-    track += bytes([0x83, 0x00, 0x80, 69, 0x40])  # note off after 384 ticks
-    track += bytes([0x00, 0xFF, 0x2F, 0x00])
-    return (b"MThd" + bytes([0, 0, 0, 6, 0, 0, 0, 1, 0, 96]) + b"MTrk"
-            + len(track).to_bytes(4, "big") + track)
-
-
-def make_file(fmt, path):
-    """Each fixture as a user's file of its kind is written: the MP3 by LAME
-    from a WAV file to a file (so with its LAME header, which tells the
-    decoder the encoder's delay), not through a pipe."""
-    sine = ["sox", "-n", "-r", "44100", "-c", "2", "-b", "16"]
-    synth = ["synth", str(FILE_S), "sine", str(FILE_HZ), "vol", "0.5"]
-    buffers = int(FILE_S * 44100 / 1024)
-    if fmt == "WAV":
-        run(sine + [path] + synth)
-    elif fmt == "MP3":
-        wav = path + ".source.wav"
-        run(sine + [wav] + synth)
-        run(["lame", "--quiet", "-b", "128", wav, path])
-        os.remove(wav)
-    elif fmt == "WMA":
-        run(["gst-launch-1.0", "-q", "audiotestsrc", f"num-buffers={buffers}", f"freq={FILE_HZ}",
-             "volume=0.5", "!", "audioconvert", "!", "avenc_wmav2", "!", "asfmux", "!",
-             "filesink", f"location={path}"], timeout=60)
-    elif fmt == "AVI":
-        run(["gst-launch-1.0", "-q", "videotestsrc", f"num-buffers={int(FILE_S * 25)}", "!",
-             "video/x-raw,width=160,height=120,framerate=25/1", "!", "jpegenc", "!", "avimux",
-             "name=m", "!", "filesink", f"location={path}", "audiotestsrc",
-             f"num-buffers={buffers}", f"freq={FILE_HZ}", "volume=0.5", "!",
-             "audio/x-raw,format=S16LE,rate=44100,channels=2", "!", "m."], timeout=60)
-    elif fmt == "MID":
-        with open(path, "wb") as out:
-            out.write(midi_file())
-    check(os.path.getsize(path) > 0, f"no {fmt} file made")
 
 
 # ---------------------------------------------------------------------------
@@ -174,6 +137,18 @@ class SoundServer:
         client = dict(os.environ, **self.env)
         wait_for("the sound server", lambda: self.process.poll() is None and run(
             ["pactl", "info"], env=client, check_status=False).returncode == 0, 20, 0.05)
+
+
+def sound_streams(sound):
+    """(streams, of them corked) at a stack's sound server: the playbacks it holds,
+    and of them those held paused, as a file made ready is; None if not answered."""
+    result = run(["pactl", "list", "sink-inputs"], env=dict(os.environ, LC_ALL="C", **sound.env),
+                 check_status=False)
+    if result.returncode != 0:
+        return None
+    lines = result.stdout.decode(errors="replace").splitlines()
+    return (sum(1 for line in lines if line.startswith("Sink Input #")),
+            sum(1 for line in lines if line.strip() == "Corked: yes"))
 
 
 class Capture:
@@ -356,8 +331,9 @@ class Stack:
         self.cache = self.warm_cache
         run(["gst-inspect-1.0", "playbin"], env=self.gst_env(self.cache), timeout=120)
 
-    def prepare(self):
-        """Starts otboy, chooses the file through the media window and COPI."""
+    def prepare(self, capture=True):
+        """Starts otboy, chooses the file through the media window and COPI; with
+        `capture`, records the sink's monitor from then on."""
         home = self.home
         self.program = Program(self.processes, self.display, self.args.otboy, home,
                                os.path.join(self.dir, "run"), self.program_env())
@@ -368,7 +344,8 @@ class Stack:
         self.app.open_folder(media, self.folder)
         self.app.choose_file(media, self.folder, self.name)
         self.main = copi(self, media)
-        self.capture = Capture(self.processes, self.sound)
+        if capture:
+            self.capture = Capture(self.processes, self.sound)
 
     def type_time(self, text):
         self.app.set_text(self.main, "Text1", text)
@@ -387,11 +364,24 @@ class Stack:
                 "-p", str(self.program.process.pid)], stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL)
         self.events = []
+        self.ready_after = None
+        threading.Thread(target=self._watch_ready, daemon=True).start()
         self.watch = self.processes.start(
             "watch", [self.args.watch, str(self.main)], env=self.display.env,
             stdout=subprocess.PIPE)
         threading.Thread(target=self._read_watch, daemon=True).start()
         wait_for("the window watch", lambda: self.events and self.events[0][1] == "ready", 10, 0.01)
+
+    def _watch_ready(self):
+        """When, after OK, the sound server first holds the file's stream paused:
+        the file made ready. Looked for until a second before the tick."""
+        clicked = self.clicked
+        while time.monotonic() < clicked + TICK_S - 1.0:
+            streams = sound_streams(self.sound)
+            if streams and streams[1] >= 1:
+                self.ready_after = time.monotonic() - clicked
+                return
+            time.sleep(0.1)
 
     def _read_watch(self):
         for line in self.watch.stdout:
@@ -454,29 +444,97 @@ FLOOR_TITLE = "otboy bench floor"
 OK_CENTRE = (68, 100)
 
 
-def distant_time():
-    """A time of day that will not come during the run: twelve hours from now."""
-    return time.strftime("%H:%M", time.localtime(time.time() + 12 * 3600))
+def minute_text(t):
+    return time.strftime("%H:%M", time.localtime(t))
 
 
-def otboy_armed_memory(stack, settle):
-    """otboy alone on its display: the stack's file chosen through the media
-    window and COPI, a time typed, OK clicked; its memory once minimised."""
+# The seconds of a minute at which OK is clicked to take the memory on both sides
+# of the last minute's start: the first tick, TICK_S later, falls in the next
+# minute, and the memory before it is taken in this one.
+ARM_FROM_S, ARM_TO_S = 46.0, 55.0
+
+
+def next_arming(t):
+    """The first moment from `t` (time.time()) inside that part of a minute."""
+    second = t % 60
+    if ARM_FROM_S <= second <= ARM_TO_S:
+        return t
+    return t + (ARM_FROM_S - second if second < ARM_FROM_S else 60 - second + ARM_FROM_S)
+
+
+def start_otboy(stack):
+    """otboy alone on its display, the stack's file chosen through the media
+    window and COPI; nothing records the sink, so no page of libpulse is shared."""
+    began = time.monotonic()
     stack.cache = stack.warm_cache
+    stack.prepare(capture=False)
+    stack.setup_s = time.monotonic() - began
+
+
+def arm_for(stack, text):
+    """Types `text`, clicks OK; gives the click's time.time()."""
+    stack.type_time(text)
+    clicked = time.time()
+    stack.app.click(stack.main, "Command2")
+    stack.app.expect_armed(stack.main, stack.text)
+    return clicked
+
+
+def nothing_ready(stack, when):
+    streams = sound_streams(stack.sound)
+    check(streams == (0, 0), f"{when}: the sound server holds streams {streams} already")
+
+
+def taken(stack):
+    pid = stack.program.process.pid
+    return memory(pid), rss_by_mapping(pid)
+
+
+def stop_otboy(stack):
+    # Armed and minimised, it is stopped as it stands.
+    if stack.program is not None:
+        stack.processes.stop(stack.program.process)
+        stack.program = None
+    stack.finish()
+
+
+def otboy_memory_before(stack, settle):
+    """otboy armed for two minutes ahead or more, its memory once minimised,
+    taken before its first tick: nothing is made ready yet."""
     try:
-        stack.prepare()
-        stack.type_time(distant_time())
-        stack.app.click(stack.main, "Command2")
-        stack.app.expect_armed(stack.main, stack.text)
+        start_otboy(stack)
+        arm_for(stack, minute_text(time.time() + 10 + 120))
         time.sleep(settle)
-        pid = stack.program.process.pid
-        return memory(pid), rss_by_mapping(pid)
+        nothing_ready(stack, "two minutes before its time")
+        return taken(stack)
     finally:
-        # Armed and minimised, it is stopped as it stands.
-        if stack.program is not None:
-            stack.processes.stop(stack.program.process)
-            stack.program = None
-        stack.finish()
+        stop_otboy(stack)
+
+
+def otboy_memory_across(stack, settle):
+    """otboy armed in the minute two before its time, late enough that its first
+    tick falls in the last minute: its memory before that tick, with nothing
+    ready, then once the tick has made the file ready (its stream held paused at
+    the sound server). Gives (before, ready, seconds from OK to ready)."""
+    try:
+        start_otboy(stack)
+        at = next_arming(time.time())
+        time.sleep(max(0.0, at - time.time()))
+        clicked = arm_for(stack, minute_text(time.time() + 120))
+        time.sleep(settle)
+        check(minute_text(time.time()) == minute_text(clicked),
+              "the memory before was not taken in the minute of OK")
+        nothing_ready(stack, "two minutes before its time")
+        before = taken(stack)
+        wait_for("the file made ready at the tick in the last minute (a paused stream)",
+                 lambda: (sound_streams(stack.sound) or (0, 0))[1] >= 1, TICK_S + 15, 0.1)
+        ready_after = time.time() - clicked
+        check(minute_text(time.time()) == minute_text(clicked + 60),
+              "made ready outside the last minute")
+        time.sleep(settle)
+        return before, taken(stack), ready_after
+    finally:
+        stop_otboy(stack)
 
 
 def floor_armed_memory(stack, floor, settle):
@@ -498,7 +556,7 @@ def floor_armed_memory(stack, floor, settle):
         window = found[0]
         display.activate(window)
         display.key("ctrl+a", "BackSpace")
-        display.type(distant_time())
+        display.type(minute_text(time.time() + 10 + 120))
         display.click(window, int(OK_CENTRE[0] * display.scale), int(OK_CENTRE[1] * display.scale))
         wait_for("the floor armed", lambda: display.title(window).startswith(FLOOR_TITLE + " armed")
                  and display.state(window) == "Iconic", 10)
@@ -508,27 +566,85 @@ def floor_armed_memory(stack, floor, settle):
         stack.processes.stop(process)
 
 
-def armed_memory(stacks, floor, rounds, settle, details):
-    """{fmt: [(otboy, floor)]}: each format's program and the floor measured in
-    turn, nothing else of theirs running, so that no page is shared."""
-    taken = {s.fmt: [] for s in stacks}
+def armed_memory(stacks, floor, rounds, across_rounds, settle, details):
+    """{fmt: {"before": [...], "ready": [...], "floor": [...]}}: each format's
+    program and the floor measured in turn, nothing else of theirs running, so
+    that no page is shared. In the first `across_rounds` rounds the program is
+    taken on both sides of its last minute's start; in the others before it
+    only. Those and the floor's fill the wait for the part of a minute in which
+    OK is clicked for the next one taken across."""
+    results = {s.fmt: {"before": [], "ready": [], "floor": [], "across": []} for s in stacks}
+    fillers = []
     for number in range(1, rounds + 1):
         for stack in stacks:
-            try:
-                mine, my_maps = otboy_armed_memory(stack, settle)
-                theirs, their_maps = floor_armed_memory(stack, floor, settle)
-            except CaseFailure as failure:
-                details.write(f"memory round {number} {stack.fmt}: {failure}\n")
+            fillers.append(("floor", stack, number))
+            if number > across_rounds:
+                fillers.append(("before", stack, number))
+    across = [(stack, number) for number in range(1, across_rounds + 1) for stack in stacks]
+    took = {"setup": 10.0, "floor": 8.0, "before": 15.0}  # first guesses, then the longest seen
+    maps = {}
+
+    def note(stack, number, what, values):
+        details.write(f"memory round {number} {stack.fmt}, {what}: PSS {values['Pss']:.2f} MiB, "
+                      f"RSS {values['Rss']:.2f} MiB\n")
+
+    def filler(kind, stack, number):
+        began = time.monotonic()
+        try:
+            if kind == "floor":
+                mine, my_maps = floor_armed_memory(stack, floor, settle)
+                what = "the floor armed, alone"
+                maps.setdefault((stack.fmt, "floor"), my_maps)
+            else:
+                mine, my_maps = otboy_memory_before(stack, settle)
+                what = "armed with the file two minutes before its time, alone"
+                maps.setdefault((stack.fmt, "before"), my_maps)
+            if mine:
+                results[stack.fmt][kind].append(mine)
+                note(stack, number, what, mine)
+        except CaseFailure as failure:
+            details.write(f"memory round {number} {stack.fmt}, {kind}: {failure}\n")
+        took[kind] = max(took[kind], time.monotonic() - began)
+        if kind == "before":
+            took["setup"] = max(took["setup"], getattr(stack, "setup_s", 0.0))
+
+    while across or fillers:
+        if across:
+            slack = next_arming(time.time() + took["setup"] + 2) - time.time() - took["setup"]
+            if fillers and slack > took[fillers[0][0]] + 2:
+                filler(*fillers.pop(0))
                 continue
-            if mine and theirs:
-                taken[stack.fmt].append((mine, theirs))
-                where = mapping_difference(my_maps or {}, their_maps or {})
-                details.write(f"memory round {number} {stack.fmt}: armed with the file, alone: "
-                              f"PSS {mine['Pss']:.2f} MiB, RSS {mine['Rss']:.2f} MiB; floor PSS "
-                              f"{theirs['Pss']:.2f} MiB, RSS {theirs['Rss']:.2f} MiB; RSS above "
-                              f"the floor's: {where}\n")
+            stack, number = across.pop(0)
+            try:
+                before, ready, after_s = otboy_memory_across(stack, settle)
+            except CaseFailure as failure:
+                details.write(f"memory round {number} {stack.fmt}, across the last minute's "
+                              f"start: {failure}\n")
+                continue
+            finally:
+                took["setup"] = max(took["setup"], getattr(stack, "setup_s", 0.0))
+            if before[0] and ready[0]:
+                results[stack.fmt]["before"].append(before[0])
+                results[stack.fmt]["ready"].append(ready[0])
+                results[stack.fmt]["across"].append((before[0], ready[0]))
+                maps.setdefault((stack.fmt, "before"), before[1])
+                maps.setdefault((stack.fmt, "ready"), ready[1])
+                note(stack, number, "armed with the file two minutes before its time, alone",
+                     before[0])
+                note(stack, number, f"the same in its last minute, the file made ready "
+                     f"{after_s:.1f} s after OK", ready[0])
+        else:
+            filler(*fillers.pop(0))
         details.flush()
-    return taken
+    for stack in stacks:
+        before, ready, floor_maps = (maps.get((stack.fmt, k)) for k in ("before", "ready", "floor"))
+        if before and floor_maps:
+            details.write(f"memory {stack.fmt}: RSS above the floor's two minutes before: "
+                          f"{mapping_difference(before, floor_maps)}\n")
+        if before and ready:
+            details.write(f"memory {stack.fmt}: RSS the last minute adds, the file ready: "
+                          f"{mapping_difference(ready, before)}\n")
+    return results
 
 
 # ---------------------------------------------------------------------------
@@ -536,13 +652,18 @@ def armed_memory(stacks, floor, rounds, settle, details):
 
 
 def plan_clicks(count, lead=4.0):
-    """Moments (time.time()) for `count` OK clicks, OK_GAP_S apart, whose ticks all
-    fall inside one minute with a second to spare on both sides."""
+    """Moments (time.time()) for `count` OK clicks, OK_GAP_S apart, all in one
+    minute, whose ticks (TICK_S after each) all fall in the next, with a second
+    to spare on every side; and that next minute, the one to type. Armed in the
+    minute before its time, each program makes its file ready at OK; its first
+    tick is its alarm."""
     t = time.time() + lead
     while True:
-        first_tick, last_tick = t + TICK_S, t + TICK_S + (count - 1) * OK_GAP_S
-        if int((first_tick - 1) // 60) == int((last_tick + 1.5) // 60):
-            return [t + i * OK_GAP_S for i in range(count)], time.localtime(first_tick)
+        first, last = t, t + (count - 1) * OK_GAP_S
+        minute = int((first - 1) // 60)
+        if (int((last + 1) // 60) == minute and int((first + TICK_S - 1) // 60) == minute + 1
+                and int((last + TICK_S + 1.5) // 60) == minute + 1):
+            return [first + i * OK_GAP_S for i in range(count)], time.localtime(first + TICK_S)
         t += 0.5
 
 
@@ -561,6 +682,15 @@ def in_parallel(stacks, work):
     for thread in threads:
         thread.join()
     return errors
+
+
+def heard_whole(stack):
+    """The stack's file has sounded and had time to end, or its tick never came."""
+    tick = stack.tick()
+    if tick is None:
+        return True
+    onset = playback(stack.capture, tick - 0.5, FORMATS[stack.fmt][1])["onset"]
+    return onset is not None and time.monotonic() > onset + FILE_S + 1.0
 
 
 def one_round(stacks, details, label):
@@ -590,7 +720,13 @@ def one_round(stacks, details, label):
     if armed:
         last_tick = max(s.clicked for s in armed) + TICK_S
         time.sleep(max(0.0, last_tick - time.monotonic() + FILE_S + 2.0))
+        # A file that comes late is still timed and heard whole, up to LATE_S after its tick.
+        while time.monotonic() < last_tick + LATE_S and not all(heard_whole(s) for s in armed):
+            time.sleep(0.5)
     for stack in armed:
+        ready = (f"made ready {stack.ready_after:.2f} s after OK" if stack.ready_after is not None
+                 else "no paused stream at the sound server before the tick")
+        details.write(f"{label} {stack.fmt}: {ready}\n")
         tick = stack.tick()
         if tick is None:
             results[stack.fmt] = "the main window was never restored"
@@ -600,14 +736,15 @@ def one_round(stacks, details, label):
                            for t, what, detail in stack.events)
         details.write(f"{label} {stack.fmt}: after OK: {events}\n")
         if seen["onset"] is None:
-            results[stack.fmt] = "the file's sound never reached the sink"
+            results[stack.fmt] = f"the file's sound never reached the sink within {LATE_S:.0f} s of its tick"
             continue
         spans = [(round(a - tick, 3), round(b - tick, 3)) for a, b in seen["spans"]]
         gaps = [(round(a - tick, 3), round(b - tick, 3)) for a, b in seen["gaps"]]
         latency = (seen["onset"] - tick) * 1000
         details.write(f"{label} {stack.fmt}: tick {tick - stack.clicked:.3f} s after OK, file's "
                       f"sound {latency:.1f} ms after the tick; spans {spans}, gaps {gaps}\n")
-        results[stack.fmt] = {"ms": latency, "spans": seen["spans"], "gaps": seen["gaps"]}
+        results[stack.fmt] = {"ms": latency, "spans": seen["spans"], "gaps": seen["gaps"],
+                              "ready": stack.ready_after}
     for stack in stacks:
         stack.finish()
     details.flush()
@@ -660,6 +797,9 @@ def main():
     parser.add_argument("--details", default="/dev/stdout")
     parser.add_argument("--profile", metavar="DIR")
     parser.add_argument("--memory-rounds", type=int, default=3)
+    parser.add_argument("--ready-rounds", type=int, default=1,
+                        help="of the memory rounds, those that also take the last minute, "
+                             "the file ready (each waits for a minute's start)")
     args = parser.parse_args()
     if args.profile:
         os.makedirs(args.profile, exist_ok=True)
@@ -711,8 +851,8 @@ def main():
         for fmt in formats:
             ms = [r["ms"] for r in samples[fmt]]
             ratios = [a / b for a, b in zip(ms, floors[fmt])]
-            goal = "< 100 ms"
-            met = bool(ms) and not failures[fmt] and median(ms) < 100
+            goal = "<= 50 ms"
+            met = bool(ms) and not failures[fmt] and median(ms) <= 50
             if fmt == "WAV":
                 # The program's own cost: a WAV is the least any alarm needs.
                 goal += ", <= 1.2x playbin"
@@ -723,9 +863,16 @@ def main():
                 met = met and against <= 1.2
             value = text(ms) + (f" ({len(failures[fmt])} failed)" if failures[fmt] else "")
             label = f"{fmt}, one organ note" if fmt == "MID" else fmt
-            add_row(f"alarm latency, real program, {label} (ms, tick to sound)", value,
-                    text(floors[fmt]), text(ratios, 2) + "x" if ratios else "-", goal,
-                    verdict(met))
+            add_row(f"alarm latency, real program, {label}, armed in the minute before "
+                    f"(ms, tick to sound)", value, text(floors[fmt]),
+                    text(ratios, 2) + "x" if ratios else "-", goal, verdict(met))
+            # Armed there, it makes its file ready at OK, TICK_S before the tick: seen
+            # as the file's stream held paused at the sound server.
+            ready = [r["ready"] for r in samples[fmt] if r["ready"] is not None]
+            add_row(f"  {fmt} made ready at OK, {TICK_S:.0f} s before the tick "
+                    f"(s after OK, a paused stream at the sound server)",
+                    f"{len(ready)}/{len(samples[fmt])} runs, {text(ready, 2)}", "-", "-",
+                    "every run", verdict(bool(samples[fmt]) and len(ready) == len(samples[fmt])))
         for fmt in formats:
             lengths = []
             bad = []
@@ -749,20 +896,35 @@ def main():
                     verdict(bool(lengths) and not bad))
         # What being armed with the file costs, as the program stands once minimised,
         # each program alone: a decoder, the media backend or the media window's
-        # heap kept after it closed shows here.
+        # heap kept after it closed shows here. Two minutes before its time nothing
+        # is ready; in its last minute the file is, and what that costs is shown
+        # beside it.
         # A smoke run checks that the step runs, on the first format alone.
         memory_taken = armed_memory(stacks[:1] if SMOKE else stacks, args.floor,
-                                    1 if SMOKE else args.memory_rounds, 0.5 if SMOKE else 1.0,
-                                    details)
+                                    1 if SMOKE else args.memory_rounds,
+                                    1 if SMOKE else min(args.ready_rounds, args.memory_rounds),
+                                    0.5 if SMOKE else 1.0, details)
         for fmt in formats:
-            pairs = memory_taken.get(fmt, [])
+            if fmt not in memory_taken:
+                continue
+            taken_here = memory_taken[fmt]
             for name, goal in (("PSS", 1.15), ("RSS", 1.08)):
-                mine = [a[name.capitalize()] for a, _ in pairs]
-                theirs = [b[name.capitalize()] for _, b in pairs]
-                ratios = [a / b for a, b in zip(mine, theirs)]
-                add_row(f"  armed with the {fmt} file, alone: {name} (MiB)", text(mine, 2),
-                        text(theirs, 2), text(ratios, 2) + "x" if ratios else "-",
-                        f"<= {goal:.2f}x floor", verdict(bool(ratios) and median(ratios) <= goal))
+                key = name.capitalize()
+                theirs = [b[key] for b in taken_here["floor"]]
+                before = [a[key] for a in taken_here["before"]]
+                ratios = [a / b for a, b in zip(before, theirs)]
+                add_row(f"  armed with the {fmt} file, two minutes before its time, alone: "
+                        f"{name} (MiB)", text(before, 2), text(theirs, 2),
+                        text(ratios, 2) + "x" if ratios else "-", f"<= {goal:.2f}x floor",
+                        verdict(bool(ratios) and median(ratios) <= goal))
+                ready = [a[key] for a in taken_here["ready"]]
+                ratios = [a / b for a, b in zip(ready, theirs)]
+                added = [r[key] - b[key] for b, r in taken_here["across"]]
+                value = text(ready, 2) + (f", +{text(added, 2)}" if added else "")
+                add_row(f"    in its last minute, the file ready: {name} (MiB, + over "
+                        f"two minutes before)", value, text(theirs, 2),
+                        text(ratios, 2) + "x" if ratios else "-", "- (the cost of being ready)",
+                        "-")
         for fmt in formats:
             if fmt in cold:
                 value = cold[fmt] if isinstance(cold[fmt], str) else f"{cold[fmt]:.1f}"
