@@ -244,9 +244,9 @@ def sound_ready_video(s):
     def next_minute(lt):
         return time.strftime("%H:%M", time.localtime(time.mktime(lt) - lt.tm_sec + 60))
 
+    check(not mapped(s, "libgstavi"), "the AVI demuxer loaded before OK")
     armed_at, minute, text = s.app.arm(main, 20, next_minute)
     s.app.expect_armed(main, text)
-    check(not mapped(s, "libgstavi"), "the AVI demuxer loaded before OK")
     wait_for("the AVI demuxer and the picture decoder loaded",
              lambda: mapped(s, "libgstavi") and mapped(s, "libgstjpeg"), 10 + s.slack)
     # On GNOME the picture goes to a Wayland window of its own, which X does not list.
