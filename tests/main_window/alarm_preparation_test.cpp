@@ -15,14 +15,18 @@ using test::ProgramRig;
 
 const std::string kAlarm = "play /home/ира/Музыка/Утро 1.WAV";
 
+// The file handed over and «Будильник» ticked, as the hand-over leaves them.
+void chooseAlarm(ProgramRig& rig, bool file = true, bool ticked = true) {
+  if (file) rig.program.alarmSource().assign(kAlarm);
+  if (!ticked) return;
+  // Ticking it opens the media window; closing that brings the main window back.
+  rig.main().checkBox("Check3").userClick();
+  rig.media().userClose();
+}
+
 class AlarmPreparationTest : public ::testing::Test {
  protected:
-  AlarmPreparationTest() {
-    rig.program.alarmSource().assign(kAlarm);
-    // Ticking it opens the media window; closing that brings the main window back.
-    rig.main().checkBox("Check3").userClick();
-    rig.media().userClose();
-  }
+  AlarmPreparationTest() { chooseAlarm(rig); }
   void armAt(TimeOfDay now, const std::string& time) {
     rig.fakes.clock.time = now;
     rig.arm(time);
@@ -74,9 +78,7 @@ TEST_F(AlarmPreparationTest, ArmedInsideTheLastMinutesItIsReadyAtTheClick) {
   };
   for (const Case& c : cases) {
     ProgramRig fresh;
-    fresh.program.alarmSource().assign(kAlarm);
-    fresh.main().checkBox("Check3").userClick();
-    fresh.media().userClose();
+    chooseAlarm(fresh);
     fresh.fakes.clock.time = c.now;
     fresh.arm(c.time);
     EXPECT_EQ(fresh.fakes.log.calls, c.ready ? prepared() : std::vector<std::string>{})
@@ -84,29 +86,29 @@ TEST_F(AlarmPreparationTest, ArmedInsideTheLastMinutesItIsReadyAtTheClick) {
   }
 }
 
-TEST_F(AlarmPreparationTest, NothingIsMadeReadyWithoutTheAlarmOptionOrAFile) {
-  ProgramRig noFile;
-  noFile.main().checkBox("Check3").userClick();
-  noFile.media().userClose();
-  noFile.fakes.clock.time = {3, 44, 30};
-  noFile.arm("03:45");
-  noFile.tick();
-  EXPECT_TRUE(noFile.fakes.log.calls.empty()) << "the empty slot";
-
-  ProgramRig unticked;
-  unticked.program.alarmSource().assign(kAlarm);
-  unticked.fakes.clock.time = {3, 44, 30};
-  unticked.arm("03:45");
-  unticked.tick();
-  EXPECT_TRUE(unticked.fakes.log.calls.empty()) << "the alarm option unticked";
-
-  ProgramRig unarmed;
-  unarmed.program.alarmSource().assign(kAlarm);
-  unarmed.main().checkBox("Check3").userClick();
-  unarmed.media().userClose();
-  unarmed.fakes.clock.time = {3, 44, 30};
-  unarmed.main().textBox("Text1").userType("03:45");
-  EXPECT_TRUE(unarmed.fakes.log.calls.empty()) << "typed but not armed";
+TEST(AlarmPreparation, NothingIsMadeReadyWithoutTheAlarmOptionAFileAndTheArming) {
+  struct Case {
+    const char* name;
+    bool file;
+    bool ticked;
+    bool armed;
+  };
+  const Case cases[] = {
+      {"the empty slot", false, true, true},
+      {"the alarm option unticked", true, false, true},
+      {"typed but not armed", true, true, false},
+  };
+  for (const Case& c : cases) {
+    ProgramRig rig;
+    chooseAlarm(rig, c.file, c.ticked);
+    rig.fakes.clock.time = {3, 44, 30};
+    rig.main().textBox("Text1").userType("03:45");
+    if (c.armed) {
+      rig.main().pushButton("Command2").userClick();
+      rig.tick();
+    }
+    EXPECT_TRUE(rig.fakes.log.calls.empty()) << c.name;
+  }
 }
 
 // Each change that means the file will not sound at that minute lets it go.
@@ -126,9 +128,7 @@ TEST_F(AlarmPreparationTest, WhatWasMadeReadyIsReleasedWhenItIsNoLongerWanted) {
   };
   for (const Case& c : cases) {
     ProgramRig fresh;
-    fresh.program.alarmSource().assign(kAlarm);
-    fresh.main().checkBox("Check3").userClick();
-    fresh.media().userClose();
+    chooseAlarm(fresh);
     fresh.fakes.clock.time = {3, 44, 20};
     fresh.arm("03:45");
     fresh.fakes.log.calls.clear();
