@@ -339,7 +339,7 @@ class Worker {
     const std::shared_ptr<GstPlayback> playback = found->second.playback;
     const std::optional<bool> done = change(found, Verb::Play, &preparing, false);
     if (!done) {
-      ready_.reset();
+      // Set aside with its playback, which took what was ready along.
       unready_ = path;
       trailUnprepared(path, "the player did not answer within " + seconds(kStateChangeBound));
       return;

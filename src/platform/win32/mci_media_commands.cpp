@@ -241,9 +241,9 @@ class MciMediaCommands : public MediaCommandService {
   // The answer to each path's latest play.
   std::map<std::wstring, int32_t> lastPlay_;
   // Each path's playback, opened by its first play, or by prepare and then taken over.
+  std::map<std::wstring, std::wstring> aliases_;
   // The path whose readying failed last: not tried again until released or used.
   std::wstring unready_;
-  std::map<std::wstring, std::wstring> aliases_;
   // The device prepare opened, until the path's play takes it over or it is released.
   struct Ready {
     std::wstring path;
