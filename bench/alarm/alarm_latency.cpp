@@ -209,11 +209,22 @@ std::optional<double> onset(const std::vector<float>& s, size_t after, double hz
   return std::nullopt;
 }
 
+// Each figure in ms; a latency may be negative (a readied file can reach the sink
+// before the moment it is timed from), so "not seen" is its own value.
+using Ms = std::optional<double>;
+
 struct RunResult {
-  double fileMs = -1, toneMs = -1;
-  double playsMs = -1;  // the ten play commands returned (the first waits for PLAYING)
-  double readyMs = -1;  // from OK to the file's paused stream at the sound server
+  Ms fileMs, toneMs;
+  Ms playsMs;  // the ten play commands returned (the first waits for PLAYING)
+  Ms readyMs;  // from OK to the file's paused stream at the sound server
 };
+
+std::string msText(const Ms& ms) { return ms ? std::to_string(*ms) : "-"; }
+
+Ms msFrom(const std::string& word) {
+  if (word == "-") return std::nullopt;
+  return std::stod(word);
+}
 
 // The real media service, with the time its commands return noted.
 class TimedMedia : public otboy::MediaCommandService {
@@ -314,7 +325,7 @@ RunResult soundOneAlarm(const std::string& file, const std::string& device, bool
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   capture.stop();
 
-  const double readyMs = result.readyMs;
+  const Ms readyMs = result.readyMs;
   result = analyse(capture, before, tick, present);
   result.readyMs = readyMs;
   result.playsMs = (media.lastReturn - tick) * 1000;
@@ -366,8 +377,8 @@ RunResult inChild(const std::string& file, const std::string& device, Run kind, 
       const RunResult r = kind == Run::Floor
                               ? soundFloor(file, device, present)
                               : soundOneAlarm(file, device, kind == Run::Ready, present);
-      line = std::to_string(r.fileMs) + " " + std::to_string(r.toneMs) + " " +
-             std::to_string(r.playsMs) + " " + std::to_string(r.readyMs) + "\n";
+      line = msText(r.fileMs) + " " + msText(r.toneMs) + " " + msText(r.playsMs) + " " +
+             msText(r.readyMs) + "\n";
     } catch (const std::exception& error) {
       line = std::string("error ") + error.what() + "\n";
     }
@@ -386,9 +397,10 @@ RunResult inChild(const std::string& file, const std::string& device, Run kind, 
     throw std::runtime_error("alarm run failed: " + (text.empty() ? "no result" : text.substr(6)));
   }
   std::istringstream in(text);
-  RunResult r;
-  in >> r.fileMs >> r.toneMs >> r.playsMs >> r.readyMs;
-  return r;
+  std::string file, tone, plays, ready;
+  in >> file >> tone >> plays >> ready;
+  if (!in) throw std::runtime_error("alarm run failed: unreadable result: " + text);
+  return {msFrom(file), msFrom(tone), msFrom(plays), msFrom(ready)};
 }
 
 struct Format {
@@ -412,28 +424,32 @@ std::string ratioText(const std::vector<double>& r) {
 void oneRun(Format& f, int run, const std::string& device) {
   const RunResult ready = inChild(f.file, device, Run::Ready, f.present());
   std::cout << "alarm " << f.name << " run " << run << ", made ready in the minute before: "
-            << "a paused stream " << ready.readyMs
-            << " ms after OK; the ten play commands returned " << ready.playsMs
-            << " ms, file's sound " << ready.fileMs << " ms, tone " << ready.toneMs
-            << " ms after the tick\n";
-  if (ready.fileMs < 0) throw std::runtime_error("the " + f.name + " file's sound never came");
-  f.readyMs.push_back(ready.fileMs);
-  f.madeReadyMs.push_back(ready.readyMs);
-  if (ready.toneMs >= 0) f.toneMs.push_back(ready.toneMs);
+            << "a paused stream " << msText(ready.readyMs)
+            << " ms after OK; the ten play commands returned " << msText(ready.playsMs)
+            << " ms, file's sound " << msText(ready.fileMs) << " ms, tone "
+            << msText(ready.toneMs) << " ms after the tick\n";
+  if (!ready.fileMs) throw std::runtime_error("the " + f.name + " file's sound never came");
+  f.readyMs.push_back(*ready.fileMs);
+  if (ready.readyMs) f.madeReadyMs.push_back(*ready.readyMs);
+  if (ready.toneMs) f.toneMs.push_back(*ready.toneMs);
 
   const RunResult cold = inChild(f.file, device, Run::NotReady, f.present());
   std::cout << "  not made ready (armed far from its time): the ten play commands returned "
-            << cold.playsMs << " ms, file's sound " << cold.fileMs << " ms, tone " << cold.toneMs
-            << " ms after the tick\n";
-  if (cold.fileMs < 0) throw std::runtime_error("the " + f.name + " file's sound never came");
-  f.notReadyMs.push_back(cold.fileMs);
+            << msText(cold.playsMs) << " ms, file's sound " << msText(cold.fileMs) << " ms, tone "
+            << msText(cold.toneMs) << " ms after the tick\n";
+  if (!cold.fileMs) throw std::runtime_error("the " + f.name + " file's sound never came");
+  f.notReadyMs.push_back(*cold.fileMs);
 
   const RunResult bare = inChild(f.file, device, Run::Floor, f.present());
-  std::cout << "  floor (a bare playbin): PLAYING " << bare.playsMs << " ms, sound " << bare.fileMs
-            << " ms after starting GStreamer\n";
-  if (bare.fileMs < 0) throw std::runtime_error("the floor's " + f.name + " never sounded");
-  f.floorMs.push_back(bare.fileMs);
+  std::cout << "  floor (a bare playbin): PLAYING " << msText(bare.playsMs) << " ms, sound "
+            << msText(bare.fileMs) << " ms after starting GStreamer\n";
+  if (!bare.fileMs) throw std::runtime_error("the floor's " + f.name + " never sounded");
+  f.floorMs.push_back(*bare.fileMs);
 }
+
+// A format beside WAV may take this much longer: a few ms are noise at this scale,
+// so it is judged as a difference, never as a ratio of two small (or negative) figures.
+constexpr double kOverWavMs = 15;
 
 void addRows(const std::vector<Format>& formats) {
   const double wav = summarize(formats.front().readyMs).median;
@@ -442,17 +458,15 @@ void addRows(const std::vector<Format>& formats) {
     std::string goal = "<= 50 ms";
     bool met = ready.count > 0 && ready.median <= 50;
     if (&f != &formats.front()) {
-      char against[64];
-      std::snprintf(against, sizeof against, ", <= 1.2x %s (now %.2fx)",
-                    formats.front().name.c_str(), ready.median / wav);
+      char against[80];
+      std::snprintf(against, sizeof against, ", <= %s + %.0f ms (now %+.1f ms)",
+                    formats.front().name.c_str(), kOverWavMs, ready.median - wav);
       goal += against;
-      met = met && ready.median <= 1.2 * wav;
+      met = met && ready.median <= wav + kOverWavMs;
     }
-    // The floor is GStreamer's own least on this machine now: on a busy or
-    // cold machine both grow, and the ratio shows what is the program's.
+    // The floor is GStreamer's own least on this machine now, shown for scale.
     addRow("alarm latency, " + f.label() + ", made ready in the minute before (ms, tick to sound)",
-           format(ready), format(summarize(f.floorMs)), ratioText(ratios(f.readyMs, f.floorMs)),
-           goal, verdict(met));
+           format(ready), format(summarize(f.floorMs)), "-", goal, verdict(met));
     addRow("  " + f.name + ", not made ready: armed far from its time (ms, tick to sound)",
            format(summarize(f.notReadyMs)), format(summarize(f.floorMs)),
            ratioText(ratios(f.notReadyMs, f.floorMs)), "-", "-");

@@ -84,6 +84,7 @@ RATE = 48000
 OK_GAP_S = 2.5  # between the OK clicks of two stacks
 TICK_S = 15.0  # the main window's timer
 LATE_S = 25.0  # how long after its tick a file's sound is waited for
+OVER_WAV_MS = 15.0  # how much longer than WAV another format may take to sound
 SMOKE = os.environ.get("OTBOY_BENCH_SMOKE") == "1"
 
 # Each format's tolerance of its playback's length (a synthesised note may ring
@@ -850,22 +851,23 @@ def main():
         wav = [r["ms"] for r in samples.get("WAV", [])]
         for fmt in formats:
             ms = [r["ms"] for r in samples[fmt]]
-            ratios = [a / b for a, b in zip(ms, floors[fmt])]
             goal = "<= 50 ms"
             met = bool(ms) and not failures[fmt] and median(ms) <= 50
+            # A latency may be negative (the sound can reach the sink before the X server
+            # sees the window mapped), and a few ms are noise: differences, never ratios.
             if fmt == "WAV":
                 # The program's own cost: a WAV is the least any alarm needs.
-                goal += ", <= 1.2x playbin"
-                met = met and bool(ratios) and median(ratios) <= 1.2
+                goal += ", <= a bare playbin"
+                met = met and bool(floors[fmt]) and median(ms) <= median(floors[fmt])
             elif wav:
-                against = median(ms) / median(wav) if ms else float("inf")
-                goal += f", <= 1.2x WAV (now {against:.2f}x)"
-                met = met and against <= 1.2
+                over = median(ms) - median(wav) if ms else float("inf")
+                goal += f", <= WAV + {OVER_WAV_MS:.0f} ms (now {over:+.1f} ms)"
+                met = met and over <= OVER_WAV_MS
             value = text(ms) + (f" ({len(failures[fmt])} failed)" if failures[fmt] else "")
             label = f"{fmt}, one organ note" if fmt == "MID" else fmt
             add_row(f"alarm latency, real program, {label}, armed in the minute before "
                     f"(ms, tick to sound)", value, text(floors[fmt]),
-                    text(ratios, 2) + "x" if ratios else "-", goal, verdict(met))
+                    "-", goal, verdict(met))
             # Armed there, it makes its file ready at OK, TICK_S before the tick: seen
             # as the file's stream held paused at the sound server.
             ready = [r["ready"] for r in samples[fmt] if r["ready"] is not None]
