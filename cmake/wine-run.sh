@@ -60,14 +60,25 @@ if ! locale -a 2>/dev/null | grep -qix "${locale/UTF-8/utf8}"; then
   export LOCPATH="$locale_dir"
 fi
 
-if [[ ! -f "$WINEPREFIX/system.reg" || ! -f "$WINEPREFIX/.otboy-ready" ]]; then
+# A prefix is made for one Wine: another version, or 32-bit Wine added since, needs a new one.
+stamp="$(bash "$(dirname "$0")/wine-prefix-stamp.sh")"
+prefix_current() {
+  [[ -f "$WINEPREFIX/system.reg" && -f "$WINEPREFIX/.otboy-ready" ]] &&
+    [[ "$(cat "$WINEPREFIX/.otboy-ready")" == "$stamp" ]]
+}
+if ! prefix_current; then
   mkdir -p "$(dirname "$WINEPREFIX")"
   (
     flock 9
-    if [[ ! -f "$WINEPREFIX/.otboy-ready" ]]; then
+    if ! prefix_current; then
+      if [[ -d "$WINEPREFIX" ]]; then
+        echo "wine-run.sh: the prefix $WINEPREFIX was made for another Wine; making it anew" >&2
+        WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true
+        rm -rf "$WINEPREFIX"
+      fi
       LC_ALL="$locale" WINEDLLOVERRIDES="$base_overrides" DISPLAY='' wineboot -i >/dev/null 2>&1
       wineserver -w
-      touch "$WINEPREFIX/.otboy-ready"
+      printf '%s' "$stamp" >"$WINEPREFIX/.otboy-ready"
     fi
   ) 9>"$WINEPREFIX.lock"
 fi

@@ -32,7 +32,8 @@ done
 for build in build/win64 build/win32; do
   echo "== $build"
   # --no-tests=error: a 32-bit program that Wine cannot start would otherwise pass unseen.
-  ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 300 -j4 "$@" ||
-    status=$?
+  # As many side by side as the cores carry: each case has a Wine of its own, some a desktop.
+  ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 300 \
+    -j"$(bash scripts/desktop-jobs.sh)" "$@" || status=$?
 done
 exit "$status"

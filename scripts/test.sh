@@ -76,9 +76,11 @@ if [[ " ${groups[*]} " == *" media "* ]]; then
     -j"$(nproc)" -L media "$@" || status=$?
 fi
 export ASAN_OPTIONS="$leaks_off"
-# The end-to-end cases mostly wait for a minute of the real clock: side by side.
+# The end-to-end cases mostly wait for a minute of the real clock: side by side, as many as
+# the cores carry (scripts/desktop-jobs.sh).
 if [[ " ${groups[*]} " == *" e2e "* || " ${groups[*]} " == *" gnome "* ]]; then
-  ctest --test-dir "$build" --output-on-failure --timeout 600 -j4 -L e2e "$@" || status=$?
+  ctest --test-dir "$build" --output-on-failure --timeout 600 -j"$(bash scripts/desktop-jobs.sh)" \
+    -L e2e "$@" || status=$?
 fi
 # The Windows build under Wine: once, with the normal build and the whole set.
 if ((!sanitize)) && [[ $# -eq 0 ]]; then

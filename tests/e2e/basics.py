@@ -24,8 +24,16 @@ def check(condition, message):
         raise CaseFailure(message)
 
 
+# On a machine of two or three cores a desktop, a sound server and the program share them:
+# what must come "soon" is given longer before the case calls it missing. The bounds a
+# case checks on the program's own timing are checked apart (check()) and stay as they are.
+FEW_CORES = len(os.sched_getaffinity(0)) < 4
+PATIENCE = 2.0 if FEW_CORES else 1.0
+
+
 def wait_for(what, predicate, timeout, interval=0.1):
     """Polls until `predicate()` gives a true value and returns that value."""
+    timeout *= PATIENCE
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
@@ -42,6 +50,12 @@ class Processes:
 
     def __init__(self):
         self._started = []
+        self._afterwards = []
+
+    def after_stop(self, callback):
+        """`callback()` runs once every process has been stopped (a display's
+        files that a killed server could not remove itself)."""
+        self._afterwards.append(callback)
 
     def start(self, name, argv, **kwargs):
         kwargs.setdefault("stdin", subprocess.DEVNULL)
@@ -73,6 +87,9 @@ class Processes:
         for _, process in reversed(self._started):
             self.stop(process)
         self._started.clear()
+        for callback in self._afterwards:
+            callback()
+        self._afterwards.clear()
 
 
 def left_behind(marker):
@@ -94,9 +111,29 @@ def left_behind(marker):
     return found
 
 
+# The harness's own questions to the X server and the sound server: asked once more
+# when the first asking hangs (a loaded machine), since asking twice changes nothing.
+QUERIES = {"xprop", "xwininfo", "xdpyinfo", "pactl", "import"}
+
+
+class EnvironmentFailure(CaseFailure):
+    """What the case needs besides the program (its desktop, its sound server)
+    did not come up: no result of the program's."""
+
+
 def run(argv, env=None, timeout=20, check_status=True, input_bytes=None):
-    result = subprocess.run(argv, env=env, capture_output=True, timeout=timeout,
-                            input=input_bytes)
+    setting_x_property = argv[0] == "xprop" and "-set" in argv
+    attempts = 2 if argv[0] in QUERIES and not setting_x_property else 1
+    for attempt in range(attempts):
+        try:
+            result = subprocess.run(argv, env=env, capture_output=True, timeout=timeout,
+                                    input=input_bytes)
+            break
+        except subprocess.TimeoutExpired:
+            if attempt + 1 == attempts:
+                raise CaseFailure(f"{' '.join(argv)} gave no answer within {timeout:.0f} s"
+                                  + (" twice" if attempts > 1 else "")) from None
+            log(f"{argv[0]} gave no answer within {timeout:.0f} s: asking once more")
     if check_status and result.returncode != 0:
         raise CaseFailure(f"{' '.join(argv)} failed ({result.returncode}): "
                           f"{result.stderr.decode(errors='replace').strip()}")

@@ -6,6 +6,7 @@ import os
 import random
 import re
 import select
+import socket
 import subprocess
 import time
 
@@ -31,6 +32,43 @@ def free_display_number(count=1):
                for n in range(number, number + count)):
             return number
     raise CaseFailure("no free display number in the high range")
+
+
+def remove_x_files(number):
+    """Removes display `number`'s lock and socket once the server that held them
+    is gone: an X server ended by SIGKILL (XWayland with its shell, say) leaves
+    them, and over many runs stale ones would fill the high range."""
+    lock = f"/tmp/.X{number}-lock"
+    try:
+        with open(lock, encoding="ascii") as held:
+            holder = int(held.read().strip() or "0")
+    except (OSError, ValueError):
+        holder = 0
+    if holder > 0:
+        try:
+            os.kill(holder, 0)
+            return  # still served: not ours to take away
+        except ProcessLookupError:
+            pass
+        except PermissionError:
+            return
+    socket_path = f"/tmp/.X11-unix/X{number}"
+    if os.path.exists(socket_path):
+        probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            probe.connect(socket_path)
+            return  # a server answers there (another run's, taken since)
+        except OSError:
+            pass
+        finally:
+            probe.close()
+    for path in (lock, socket_path):
+        try:
+            os.unlink(path)
+        except FileNotFoundError:
+            pass
+        except OSError as error:
+            log(f"could not remove {path}: {error}")
 
 
 class Display:
@@ -60,8 +98,8 @@ class Display:
         self._start_window_manager(work_dir, dpi)
 
     def _start_xvfb(self, work_dir, number):
-        socket = f"/tmp/.X11-unix/X{number}"
-        check(not os.path.exists(f"/tmp/.X{number}-lock") and not os.path.exists(socket),
+        socket_path = f"/tmp/.X11-unix/X{number}"
+        check(not os.path.exists(f"/tmp/.X{number}-lock") and not os.path.exists(socket_path),
               f"display :{number} is taken: choose another")
         # Xvfb writes the number to the pipe once it takes connections.
         read_end, write_end = os.pipe()
@@ -72,6 +110,7 @@ class Display:
             pass_fds=(write_end,), stdout=subprocess.DEVNULL,
             stderr=open(os.path.join(work_dir, "xvfb.log"), "wb"))
         os.close(write_end)
+        self._processes.after_stop(lambda: remove_x_files(number))
         written = b""
         deadline = time.monotonic() + 30
         try:

@@ -13,7 +13,7 @@ import subprocess
 import time
 
 from basics import CaseFailure, check, log, run, wait_for
-from display import Display, free_display_number
+from display import Display, free_display_number, remove_x_files
 
 SCREEN = (1280, 1024)
 
@@ -101,6 +101,8 @@ class GnomeDisplay(Display):
             except CaseFailure as failure:
                 log(f"GNOME Shell on :{number}: {failure}")
                 self._processes.stop(self.shell)
+                remove_x_files(number)
+                remove_x_files(number + 1)
                 if attempt == 4:
                     raise
         self.env = dict(os.environ, DISPLAY=self.name, XAUTHORITY=self._xauthority)
@@ -129,6 +131,8 @@ class GnomeDisplay(Display):
                    LD_PRELOAD=preload, OTBOY_XWAYLAND_DISPLAY=str(number))
         for name in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"):
             env.pop(name, None)
+        # XWayland dies with the shell and leaves its lock and socket behind.
+        self._processes.after_stop(lambda: [remove_x_files(n) for n in (number, number + 1)])
         self.shell = self._processes.start(
             "gnome-shell",
             ["gnome-shell", "--headless", "--wayland", "--virtual-monitor",
@@ -144,7 +148,10 @@ class GnomeDisplay(Display):
                 return False
             self._xauthority = found[0]
             env = dict(os.environ, DISPLAY=self.name, XAUTHORITY=found[0])
-            return run(["xdpyinfo"], env=env, check_status=False).returncode == 0
+            try:
+                return run(["xdpyinfo"], env=env, check_status=False).returncode == 0
+            except CaseFailure:  # it hung: a shell still starting on a loaded machine
+                return False
 
         wait_for(f"XWayland on :{number}", xwayland_up, 60, 0.1)
 

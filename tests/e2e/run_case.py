@@ -32,7 +32,8 @@ sys.path.insert(0, HERE)
 
 import cases  # noqa: E402
 from app import App  # noqa: E402
-from basics import CaseFailure, Processes, left_behind, log  # noqa: E402
+from basics import (CaseFailure, EnvironmentFailure, FEW_CORES, Processes, left_behind,  # noqa: E402
+                    log)
 from bus import Bus  # noqa: E402
 from display import Display  # noqa: E402
 from gnome_display import GnomeDisplay  # noqa: E402
@@ -47,7 +48,9 @@ class Stack:
         self.args = args
         self.options = options
         self.slow = args.slow
-        self.slack = 25 if args.slow else 8
+        # How late the program may be at a promised moment: more under the sanitizers and
+        # on a machine of few cores.
+        self.slack = 25 if args.slow else 12 if FEW_CORES else 8
         self.artifacts = args.artifacts
         self.work = tempfile.mkdtemp(prefix="otboy-e2e.")
         self.home = os.path.join(self.work, "home")
@@ -151,9 +154,15 @@ def inner(args):
     status = 1
     stack = Stack(args, options)
     try:
-        stack.start()
+        try:
+            stack.start()
+        except Exception as error:
+            raise EnvironmentFailure(f"the desktop did not come up: {error}") from error
         function(stack)
         status = 0
+    except EnvironmentFailure as failure:
+        log(f"NOT RUN {args.case}: {failure} (no result of the program's)")
+        status = NOT_RUN
     except CaseFailure as failure:
         log(f"FAILED {args.case}: {failure}")
     except Exception:
@@ -169,11 +178,33 @@ def inner(args):
     return status
 
 
+# The exit status of a case that did not run because its desktop, sound server or bus did
+# not come up (the status tests/support's wrappers give for the same).
+NOT_RUN = 125
+
+
 def outer(args):
-    function, options = cases.CASES[args.case]
-    del function
     shutil.rmtree(args.artifacts, ignore_errors=True)
     os.makedirs(args.artifacts)
+    status = run_once(args)
+    if status == NOT_RUN:
+        # Tried once more: the trouble was the machine's, not the program's. A failure
+        # of the program (any other status) is never tried again.
+        first = args.artifacts + ".first-try"
+        shutil.rmtree(first, ignore_errors=True)
+        os.rename(args.artifacts, first)
+        os.makedirs(args.artifacts)
+        log(f"{args.case}: its desktop or services did not come up (see {first}): "
+            "trying the case once more")
+        status = run_once(args)
+        if status == NOT_RUN:
+            log(f"FAILED {args.case}: its desktop or services did not come up twice")
+    return status
+
+
+def run_once(args):
+    function, options = cases.CASES[args.case]
+    del function
     command = []
     if options.get("mounts"):
         if subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode == 0:

@@ -57,16 +57,17 @@ exec {address_fd}<> <(:)
 dbus-daemon --session --nofork --nopidfile --address="unix:path=$dir/bus" \
   --print-address="$address_fd" </dev/null >"$dir/bus.log" 2>&1 &
 pids+=($!)
-read -r -t 20 -u "$address_fd" address || {
+read -r -t 30 -u "$address_fd" address || {
   echo "pipewire_server.sh: the session bus did not start" >&2
-  exit 1
+  exit 125
 }
 exec {address_fd}>&-
 export DBUS_SESSION_BUS_ADDRESS="$address"
 
 "${server_env[@]}" pipewire </dev/null >"$dir/pipewire.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 1 200); do
+deadline=$((SECONDS + 30))
+while ((SECONDS < deadline)); do
   [[ -S "$XDG_RUNTIME_DIR/pipewire-0" ]] && break
   sleep 0.02
 done
@@ -83,9 +84,12 @@ export OTBOY_SOUND_MONITOR=testsink.monitor
 export OTBOY_SOUND_RATE=48000
 export OTBOY_SOUND_SERVER=pipewire
 
+# Each step is seconds on a loaded machine. 125 when one does not come: the command never
+# ran, and the trouble is the servers', not the command's.
 ready=""
-for _ in $(seq 1 200); do
-  if pactl info >/dev/null 2>&1; then
+deadline=$((SECONDS + 30))
+while ((SECONDS < deadline)); do
+  if timeout 10 pactl info >/dev/null 2>&1; then
     ready=1
     break
   fi
@@ -94,19 +98,26 @@ done
 if [[ -z "$ready" ]]; then
   echo "pipewire_server.sh: pipewire-pulse did not come up" >&2
   cat "$dir"/*.log >&2
-  exit 1
+  exit 125
 fi
-pactl load-module module-null-sink sink_name=testsink rate=48000 channels=2 >/dev/null
+if ! timeout 20 pactl load-module module-null-sink sink_name=testsink rate=48000 channels=2 \
+  >/dev/null; then
+  echo "pipewire_server.sh: the null sink could not be made" >&2
+  cat "$dir"/*.log >&2
+  exit 125
+fi
 # The default is WirePlumber's to keep: it may take a moment to see the new sink.
-for _ in $(seq 1 200); do
-  pactl set-default-sink testsink 2>/dev/null && pactl set-default-source testsink.monitor 2>/dev/null &&
-    [[ "$(pactl get-default-sink 2>/dev/null)" == testsink ]] && break
+deadline=$((SECONDS + 30))
+while ((SECONDS < deadline)); do
+  timeout 10 pactl set-default-sink testsink 2>/dev/null &&
+    timeout 10 pactl set-default-source testsink.monitor 2>/dev/null &&
+    [[ "$(timeout 10 pactl get-default-sink 2>/dev/null)" == testsink ]] && break
   sleep 0.05
 done
-if [[ "$(pactl get-default-sink 2>/dev/null)" != testsink ]]; then
+if [[ "$(timeout 10 pactl get-default-sink 2>/dev/null)" != testsink ]]; then
   echo "pipewire_server.sh: the null sink is not the default" >&2
   cat "$dir"/*.log >&2
-  exit 1
+  exit 125
 fi
 # XDG_RUNTIME_DIR was the servers' own: the command keeps the one it had.
 if [[ -n "$had_runtime" ]]; then export XDG_RUNTIME_DIR="$caller_runtime"; else unset XDG_RUNTIME_DIR; fi

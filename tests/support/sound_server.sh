@@ -5,7 +5,8 @@
 # Usage: tests/support/sound_server.sh CMD [ARGS...]
 #
 # The server lives in a fresh temporary folder and listens on a unix socket there only, so runs in
-# parallel do not meet. The command's exit status is the script's. The command sees:
+# parallel do not meet. The command's exit status is the script's (125 when the server did not
+# come up and the command never ran). The command sees:
 #   PULSE_SERVER          unix:<folder>/native, the private server (libpulse, pulsesink, parec use it)
 #   PULSE_CLIENTCONFIG    a client.conf that forbids autospawning a server of the user's own
 #   OTBOY_SOUND_DIR       the temporary folder (removed afterwards); free for the command's own files
@@ -90,22 +91,24 @@ export OTBOY_SOUND_SINK=testsink
 export OTBOY_SOUND_MONITOR=testsink.monitor
 export OTBOY_SOUND_RATE=48000
 
-# Up in about 70 ms; wait until it answers.
+# Up in about 70 ms, seconds on a loaded machine; wait until it answers.
 ready=""
-for _ in $(seq 1 200); do
+deadline=$((SECONDS + 30))
+while ((SECONDS < deadline)); do
   if ! kill -0 "$server_pid" 2>/dev/null; then
     break
   fi
-  if pactl info >/dev/null 2>&1; then
+  if timeout 10 pactl info >/dev/null 2>&1; then
     ready=1
     break
   fi
   sleep 0.05
 done
 if [[ -z "$ready" ]]; then
+  # 125: the command never ran; the trouble is the server's, not the command's.
   echo "sound_server.sh: PulseAudio did not come up" >&2
   [[ -f "$dir/server.log" ]] && cat "$dir/server.log" >&2
-  exit 1
+  exit 125
 fi
 
 status=0

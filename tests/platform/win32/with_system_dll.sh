@@ -17,8 +17,9 @@ while [[ "$build" != "/" && ! -f "$build/CMakeCache.txt" ]]; do build="$(dirname
 export OTBOY_WINE_STATE="$build"
 name="$(basename "$dll" .dll)"
 export OTBOY_WINEPREFIX="${OTBOY_WINEPREFIX:-$build/wine-prefix}-$name"
-if [[ ! -f "$OTBOY_WINEPREFIX/.otboy-ready" ]]; then
-  # wine-run.sh makes the prefix on first use.
+if [[ ! -f "$OTBOY_WINEPREFIX/.otboy-ready" ||
+  "$(cat "$OTBOY_WINEPREFIX/.otboy-ready")" != "$(bash "$root/cmake/wine-prefix-stamp.sh")" ]]; then
+  # wine-run.sh makes the prefix (anew, for another Wine) before the DLL goes in.
   "$root/cmake/wine-run.sh" cmd /c exit >/dev/null 2>&1
 fi
 system="$OTBOY_WINEPREFIX/drive_c/windows/system32"
