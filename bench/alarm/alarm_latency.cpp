@@ -399,10 +399,10 @@ RunResult inChild(const std::string& file, const std::string& device, Run kind, 
     throw std::runtime_error("alarm run failed: " + (text.empty() ? "no result" : text.substr(6)));
   }
   std::istringstream in(text);
-  std::string file, tone, plays, ready;
-  in >> file >> tone >> plays >> ready;
+  std::string fileWord, toneWord, playsWord, readyWord;
+  in >> fileWord >> toneWord >> playsWord >> readyWord;
   if (!in) throw std::runtime_error("alarm run failed: unreadable result: " + text);
-  return {msFrom(file), msFrom(tone), msFrom(plays), msFrom(ready)};
+  return {msFrom(fileWord), msFrom(toneWord), msFrom(playsWord), msFrom(readyWord)};
 }
 
 struct Format {

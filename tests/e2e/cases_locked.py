@@ -4,7 +4,7 @@ refused while locked is shown once the user unlocks, every action run once."""
 
 import time
 
-from basics import check, log, wait_for
+from basics import CaseFailure, check, log, wait_for
 from steps import (ALL_MOCKS, TONE_S, add_network, choose_alarm_file, main_after_run,
                    music_folder, now_text, requests_sent)
 
@@ -79,9 +79,19 @@ def morning_locked(s):
     while time.time() < ran_at + 3:
         run_over()
         time.sleep(0.05)
-    state = s.display.state(main)
-    log(f"while locked the main window is {state}")
-    check(state == "Iconic", f"while locked the main window is {state}: the case shows nothing")
+
+    def out_of_sight():
+        # Read right after the stand-in for the locker has had its turn: a restore the
+        # program asks for in between is the locker's to refuse, not a result.
+        run_over()
+        return s.display.state(main) == "Iconic"
+
+    try:
+        wait_for("the main window out of sight while locked", out_of_sight, 5, interval=0.05)
+    except CaseFailure:
+        raise CaseFailure(f"while locked the main window is {s.display.state(main)}: "
+                          "the case shows nothing") from None
+    log("while locked the main window is Iconic")
 
     calls = s.bus.all_calls()
     unlocked = unlock(s, session)
