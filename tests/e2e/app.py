@@ -5,7 +5,7 @@ and reads back what the windows show."""
 import os
 import time
 
-from basics import CaseFailure, check, log, wait_for
+from basics import FEW_CORES, CaseFailure, check, log, wait_for
 from display import (ARMED_CAPTION, MAIN, MAIN_CAPTION, MAIN_CLIENT, MEDIA, MEDIA_CAPTION,
     MEDIA_CLIENT, field_is_blank, highlighted_rows, tick_state)
 
@@ -175,9 +175,20 @@ class App:
         return text
 
     def set_text(self, window, control, text):
-        self.click(window, control)
-        self.display.key("ctrl+a", "BackSpace")
-        self.display.type(text)
+        """Types `text` into the field as a user does, and sees that it is there: keys
+        sent before the window manager has given the window the keyboard are lost
+        (on a loaded machine that takes a while), and are typed once more."""
+        for attempt in (1, 2):
+            self.click(window, control)
+            wait_for(f"{control} to have the keyboard", lambda: self.display.focused(window), 10)
+            self.display.key("ctrl+a", "BackSpace")
+            self.display.type(text)
+            shown = self.read_text(window, control)
+            if shown == text:
+                return
+            log(f"typed {text!r} into {control}, which shows {shown!r}"
+                + (": typing it once more" if attempt == 1 else ""))
+        raise CaseFailure(f"typed {text!r} into {control} twice; it shows {shown!r}")
 
     def field_blank(self, window, control):
         return field_is_blank(self.display.pixels(window), MEDIA[control])
@@ -245,7 +256,8 @@ class App:
         """Types a time for the current minute and presses OK, at a moment that leaves
         at least `seconds_needed` of the minute; gives the moment of the click, the
         start of the minute and the text typed."""
-        margin = 6 if self.slow else 3
+        # Typing the time and reading it back: longer under the sanitizers and on few cores.
+        margin = (8 if self.slow else 5) + (3 if FEW_CORES else 0)
         while True:
             now = time.time()
             left = 60 - now % 60

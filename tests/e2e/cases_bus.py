@@ -106,7 +106,8 @@ def boxes(s, moment):
 
 def expect_told_in_the_morning(s, moment, hang_up=True):
     """After the tick: a box for the hang-up (when it failed), then one for the shutdown."""
-    titles = boxes(s, moment)
+    # The restore is known to have come after the last look that found the window minimised.
+    titles = boxes(s, min(moment, getattr(s, "unrestored_at", moment)))
     wanted = (["otboy"] if hang_up else []) + ["otboy"]
     check(titles == wanted, f"boxes after the run: {titles}, wanted {wanted}")
     return titles

@@ -272,6 +272,11 @@ class Display:
     def activate(self, window):
         self.xdotool("windowactivate", "--sync", str(window), timeout=30)
 
+    def focused(self, window):
+        """The window has the keyboard: keys sent now reach it."""
+        active = self.xdotool("getactivewindow", check_status=False).strip()
+        return active == str(window)
+
     def pixels(self, window):
         """The window's client area as an array of rows of RGB pixels."""
         data = run(["import", "-silent", "-window", str(window), "-depth", "8", "ppm:-"], env=self.env,

@@ -275,6 +275,10 @@ class GnomeDisplay(Display):
         check(bar > 0, f"the window has no title bar ({bar} px)")
         self._click_at(left + width - bar // 2 - 1, top + bar // 2)
 
+    def focused(self, window):
+        # The shell's own view: keys from its virtual keyboard go where it puts the focus.
+        return bool((self.shell_window(window) or {}).get("hasFocus"))
+
     def key(self, *keys):
         for combo in keys:
             names = [KEY_NAMES.get(part.lower(), part) for part in combo.split("+")]

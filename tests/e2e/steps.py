@@ -92,9 +92,15 @@ def await_run(s, main, armed_at, done, what):
     deadline = armed_at + 15 + TONE_S + s.slack
     while True:
         s.program.ensure_alive()
-        if restored is None and s.display.state(main) == "Normal":
-            restored = time.time()
-            log(f"main window restored {restored - armed_at:.2f} s after OK")
+        asked = time.time()
+        if restored is None:
+            if s.display.state(main) == "Normal":
+                restored = time.time()
+                log(f"main window restored {restored - armed_at:.2f} s after OK")
+            else:
+                # The restore came after this: what the program shows after its restore
+                # (a box, say) may be seen before the restore itself is.
+                s.unrestored_at = asked
         if restored is not None and done():
             return restored
         if time.time() > deadline:
