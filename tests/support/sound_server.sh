@@ -17,6 +17,8 @@
 # (the default latency loses the start of a short sound).
 # The server is stopped when the command ends, and also if this script is killed outright.
 set -euo pipefail
+# shellcheck source=tests/support/sound_common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/sound_common.sh"
 
 if [[ $# -eq 0 ]]; then
   echo "usage: $0 CMD [ARGS...]" >&2
@@ -48,17 +50,13 @@ trap stop_server EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-mkdir -p "$dir/home" "$dir/runtime"
-chmod 700 "$dir/runtime"
+prepare_sound_folder "$dir"
 cat >"$dir/server.pa" <<PA
 load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/native
 load-module module-null-sink sink_name=testsink rate=48000 channels=2 norewinds=1
 set-default-sink testsink
 set-default-source testsink.monitor
 PA
-cat >"$dir/client.conf" <<CONF
-autospawn = no
-CONF
 
 # HOME and XDG_RUNTIME_DIR only for the server: the command keeps its own (GStreamer's registry
 # cache lives under HOME, and rebuilding it costs seconds).
@@ -83,26 +81,8 @@ script_pid=$$
 ) </dev/null >/dev/null 2>&1 &
 watchdog_pid=$!
 
-export PULSE_SERVER="unix:$dir/native"
-export PULSE_CLIENTCONFIG="$dir/client.conf"
-export OTBOY_SOUND_DIR="$dir"
-export OTBOY_SOUND_SINK=testsink
-export OTBOY_SOUND_MONITOR=testsink.monitor
-export OTBOY_SOUND_RATE=48000
-
-# Up in about 70 ms; wait until it answers.
-ready=""
-for _ in $(seq 1 200); do
-  if ! kill -0 "$server_pid" 2>/dev/null; then
-    break
-  fi
-  if pactl info >/dev/null 2>&1; then
-    ready=1
-    break
-  fi
-  sleep 0.05
-done
-if [[ -z "$ready" ]]; then
+export_sound_variables "$dir" "unix:$dir/native"
+if ! await_sound_server "$server_pid"; then
   echo "sound_server.sh: PulseAudio did not come up" >&2
   [[ -f "$dir/server.log" ]] && cat "$dir/server.log" >&2
   exit 1
