@@ -34,3 +34,15 @@ await_sound_server() {
   done
   return 1
 }
+
+# stop_process PID: asks it to end, and ends it when it has not within 5 s (a child is waited
+# for by the caller).
+stop_process() {
+  local _
+  kill -TERM "$1" 2>/dev/null || true
+  for _ in $(seq 1 100); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -KILL "$1" 2>/dev/null || true
+}

@@ -35,13 +35,8 @@ stop_server() {
     wait "$watchdog_pid" 2>/dev/null || true
   fi
   if [[ -n "$server_pid" ]] && kill -0 "$server_pid" 2>/dev/null; then
-    kill -TERM "$server_pid" 2>/dev/null || true
-    # It exits 1 to 2 s after SIGTERM; do not leave it behind if it hangs.
-    for _ in $(seq 1 100); do
-      kill -0 "$server_pid" 2>/dev/null || break
-      sleep 0.05
-    done
-    kill -KILL "$server_pid" 2>/dev/null || true
+    # It exits 1 to 2 s after SIGTERM; it is not left behind if it hangs.
+    stop_process "$server_pid"
     wait "$server_pid" 2>/dev/null || true
   fi
   rm -rf "$dir"
@@ -71,12 +66,7 @@ script_pid=$$
 (
   trap 'exit 0' TERM
   while kill -0 "$script_pid" 2>/dev/null; do sleep 1 & wait $!; done
-  kill -TERM "$server_pid" 2>/dev/null || true
-  for _ in $(seq 1 100); do
-    kill -0 "$server_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -KILL "$server_pid" 2>/dev/null || true
+  stop_process "$server_pid"
   rm -rf "$dir"
 ) </dev/null >/dev/null 2>&1 &
 watchdog_pid=$!
