@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Fails when a C++ file is not formatted as .clang-format says, a shell script
-# has a shellcheck warning, or the windows' logic reaches past the platform
-# interfaces. Run by the test command; formats nothing itself (clang-format -i
-# does that).
+# has a shellcheck warning, or an include leaves what its room may include. Run
+# by the test command; formats nothing itself (clang-format -i does that).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,19 +19,12 @@ if ! shellcheck -S warning "${scripts[@]}"; then
   echo "check-style: shellcheck warnings above" >&2
   status=1
 fi
-# The windows' logic, the runtime and the interfaces know no backend: no header of
-# a backend (platform/<backend>/), nor of Qt, GLib, GStreamer, D-Bus or Win32.
-mapfile -t logic < <(git ls-files -- 'src/*.cpp' 'src/*.h' | grep -vE '^src/platform/[^/]+/')
-backend='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](platform/[^/">]+/|Q[A-Za-z]|qt|gst/|glib|gio/|dbus/|windows\.h|winsock)'
-if grep -nE "$backend" "${logic[@]}"; then
-  echo "check-style: the includes above put a backend into the windows' logic" >&2
-  status=1
-fi
-
 # Rooms include only the rooms below them (scripts/rooms.txt names each room and what it may
-# include).
+# include), and a system header only in the backend folders scripts/backend_headers.txt names:
+# the windows' logic, the runtime and the interfaces know no backend.
 if ! bash scripts/check-rooms.sh; then
-  echo "check-style: the includes above run upwards or across rooms (scripts/rooms.txt)" >&2
+  echo "check-style: the includes above leave their rooms (scripts/rooms.txt," \
+    "scripts/backend_headers.txt)" >&2
   status=1
 fi
 

@@ -156,6 +156,27 @@ def never_matches(s):
     s.app.quit()
 
 
+def arm_every_option(s, media, folder, spoil):
+    """The folder's alarm file handed over with COPI, the other two options ticked and OK
+    pressed; then `spoil` does to the file what the night will find. Gives the main window,
+    the time of OK and the armed caption's text."""
+    s.app.open_folder(media, folder)
+    main = hand_over(s, media, folder)
+    s.app.expect_ticks(main, False, False, True, "after COPI")
+    s.app.tick(main, "Check1")
+    s.app.tick(main, "Check2")
+    armed_at, _, text = s.app.arm(main, 25, now_text)
+    spoil(os.path.join(folder, "Будильник.wav"))
+    s.app.expect_armed(main, text)
+    return main, armed_at, text
+
+
+def truncate_to_a_tenth(path):
+    """A WAV file cut after its header and a tenth of a second of its sound."""
+    with open(path, "r+b") as sound:
+        sound.truncate(44 + 44100 * 4 // 10)
+
+
 def late_boxes(s, last):
     """Only after the shutdown requests may a box tell of a failure: gives the texts
     of those shown then, each closed with OK."""
@@ -192,14 +213,7 @@ def faults_network_manager(s):
     expect_no_box(s)
     s.app.shot(media, "media-folder-removed")
 
-    s.app.open_folder(media, folder)
-    main = hand_over(s, media, folder)
-    s.app.expect_ticks(main, False, False, True, "after COPI")
-    s.app.tick(main, "Check1")
-    s.app.tick(main, "Check2")
-    armed_at, _, text = s.app.arm(main, 25, now_text)
-    os.remove(os.path.join(folder, "Будильник.wav"))
-    s.app.expect_armed(main, text)
+    main, armed_at, text = arm_every_option(s, media, folder, os.remove)
 
     restored = await_run(s, main, armed_at, requests_sent(s), "shutdown request")
     last = check_run(s, armed_at, restored, dialups=())
@@ -288,15 +302,7 @@ def faults_logind(s):
         s.app.shot(media, "media-unreadable-drive")
 
     # The folder and file lists stayed where they were: at the home folder.
-    s.app.open_folder(media, folder)
-    main = hand_over(s, media, folder)
-    s.app.expect_ticks(main, False, False, True, "after COPI")
-    s.app.tick(main, "Check1")
-    s.app.tick(main, "Check2")
-    armed_at, _, text = s.app.arm(main, 25, now_text)
-    with open(os.path.join(folder, "Будильник.wav"), "r+b") as sound:
-        sound.truncate(44 + 44100 * 4 // 10)  # the header and a tenth of a second
-    s.app.expect_armed(main, text)
+    main, armed_at, text = arm_every_option(s, media, folder, truncate_to_a_tenth)
 
     restored = await_run(s, main, armed_at, requests_sent(s, dialups), "hang-up and shutdown")
     last = check_run(s, armed_at, restored, dialups=dialups, ethernet=ethernet, logind=False)

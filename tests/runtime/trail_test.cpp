@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,118 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"FourByteCharacter", "\xf0\x9f\x94\x94.wav", "\xf0\x9f\x94\x94.wav",
                            "\"\xf0\x9f\x94\x94.wav\""}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// Each class of characters the README has written as bytes, from its first code point to its
+// last, and the characters just outside it, which stand as they are.
+struct EscapedClass {
+  const char* name;
+  char32_t first;
+  char32_t last;
+  std::vector<char32_t> besideKept;
+};
+
+void PrintTo(const EscapedClass& c, std::ostream* out) {
+  *out << c.name;
+}
+
+std::string utf8(char32_t character) {
+  std::string out;
+  if (character < 0x80) {
+    out += static_cast<char>(character);
+  } else if (character < 0x800) {
+    out += static_cast<char>(0xc0 | (character >> 6));
+    out += static_cast<char>(0x80 | (character & 0x3f));
+  } else {
+    out += static_cast<char>(0xe0 | (character >> 12));
+    out += static_cast<char>(0x80 | ((character >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (character & 0x3f));
+  }
+  return out;
+}
+
+std::string asBytes(const std::string& text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xf];
+  }
+  return out;
+}
+
+class TrailControls : public ::testing::TestWithParam<EscapedClass> {};
+
+TEST_P(TrailControls, AreWrittenAsBytesFromTheFirstToTheLast) {
+  const EscapedClass& c = GetParam();
+  for (char32_t character = c.first; character <= c.last; ++character) {
+    if (character == '\t' || character == '\n' || character == '\r') continue;  // by name
+    const std::string text = "a" + utf8(character) + "b";
+    const std::string expected = "a" + asBytes(utf8(character)) + "b";
+    EXPECT_EQ(trailEscaped(text), expected) << "U+" << std::hex << static_cast<uint32_t>(character);
+    EXPECT_EQ(trailQuoted(text), '"' + expected + '"')
+        << "U+" << std::hex << static_cast<uint32_t>(character);
+  }
+  for (const char32_t kept : c.besideKept) {
+    const std::string text = "a" + utf8(kept) + "b";
+    EXPECT_EQ(trailEscaped(text), text) << "U+" << std::hex << static_cast<uint32_t>(kept);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TrailControls,
+    ::testing::Values(EscapedClass{"C0", 0x00, 0x1f, {0x20}},
+                      EscapedClass{"Del", 0x7f, 0x7f, {0x7e}},
+                      EscapedClass{"C1", 0x80, 0x9f, {0xa0}},
+                      EscapedClass{"LineAndParagraphSeparators", 0x2028, 0x2029, {0x2027}},
+                      EscapedClass{
+                          "LeftToRightAndRightToLeftMarks", 0x200e, 0x200f, {0x200d, 0x2010}},
+                      EscapedClass{"EmbeddingsAndOverrides", 0x202a, 0x202e, {0x202f}},
+                      EscapedClass{"Isolates", 0x2066, 0x2069, {0x2065, 0x206a}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Bytes that are not part of a UTF-8 character, one escape each, beside the first and last
+// characters of each length, which stand as they are.
+TEST(TrailBytes, ThatAreNoUtf8CharacterAreWrittenOneByOne) {
+  struct Bytes {
+    std::string text;
+    const char* escaped;
+  };
+  const std::vector<Bytes> table = {
+      {"\x80", "\\x80"},  // a continuation byte alone
+      {"\xbf", "\\xbf"},
+      {"\xc0\x80", "\\xc0\\x80"},  // overlong two bytes
+      {"\xc1\xbf", "\\xc1\\xbf"},
+      {"\xe0\x80\x80", "\\xe0\\x80\\x80"},  // overlong three bytes
+      {"\xe0\x9f\xbf", "\\xe0\\x9f\\xbf"},
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // the surrogates, first and last
+      {"\xed\xbf\xbf", "\\xed\\xbf\\xbf"},
+      {"\xf0\x8f\xbf\xbf", "\\xf0\\x8f\\xbf\\xbf"},  // overlong four bytes
+      {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},  // past U+10FFFF
+      {"\xf5\x80\x80\x80", "\\xf5\\x80\\x80\\x80"},
+      {"\xfe\xff", "\\xfe\\xff"},
+      {"\xe2\x80", "\\xe2\\x80"},  // cut at the end
+      {"\xf0\x9f\x94", "\\xf0\\x9f\\x94"},
+      {"\xe2\x80"
+       "b",
+       "\\xe2\\x80b"},                    // cut before the next character
+      {"\xd0\xd0\xb0", "\\xd0\xd0\xb0"},  // cut before a whole one
+      {"\xc2\xa0", "\xc2\xa0"},           // the first two-byte character past C1
+      {"\xdf\xbf", "\xdf\xbf"},
+      {"\xe0\xa0\x80", "\xe0\xa0\x80"},  // U+0800
+      {"\xed\x9f\xbf", "\xed\x9f\xbf"},  // U+D7FF, below the surrogates
+      {"\xee\x80\x80", "\xee\x80\x80"},  // U+E000, above them
+      {"\xef\xbf\xbf", "\xef\xbf\xbf"},
+      {"\xf0\x90\x80\x80", "\xf0\x90\x80\x80"},  // U+10000
+      {"\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},  // U+10FFFF
+  };
+  for (const Bytes& b : table) {
+    EXPECT_EQ(trailEscaped(b.text), b.escaped) << ::testing::PrintToString(b.text);
+    EXPECT_EQ(trailQuoted(b.text), '"' + std::string(b.escaped) + '"')
+        << ::testing::PrintToString(b.text);
+  }
+}
 
 TEST(Trail, OneCallIsOneLineWhateverItsTextsHold) {
   ::testing::internal::CaptureStderr();

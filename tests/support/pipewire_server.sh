@@ -12,6 +12,8 @@
 #   OTBOY_SOUND_SERVER         "pipewire"
 # PulseAudio itself is not used: pipewire-pulse answers its protocol.
 set -euo pipefail
+# shellcheck source=tests/support/sound_common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/sound_common.sh"
 
 if [[ $# -eq 0 ]]; then
   echo "usage: $0 CMD [ARGS...]" >&2
@@ -40,11 +42,7 @@ trap stop_all EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-mkdir -p "$dir/home" "$dir/runtime"
-chmod 700 "$dir/runtime"
-cat >"$dir/client.conf" <<CONF
-autospawn = no
-CONF
+prepare_sound_folder "$dir"
 
 had_runtime=${XDG_RUNTIME_DIR+set}
 caller_runtime=${XDG_RUNTIME_DIR-}
@@ -76,26 +74,12 @@ pids+=($!)
 "${server_env[@]}" pipewire-pulse </dev/null >"$dir/pipewire-pulse.log" 2>&1 &
 pids+=($!)
 
-export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
-export PULSE_CLIENTCONFIG="$dir/client.conf"
-export OTBOY_SOUND_DIR="$dir"
-export OTBOY_SOUND_SINK=testsink
-export OTBOY_SOUND_MONITOR=testsink.monitor
-export OTBOY_SOUND_RATE=48000
+export_sound_variables "$dir" "unix:$XDG_RUNTIME_DIR/pulse/native"
 export OTBOY_SOUND_SERVER=pipewire
 
 # Each step is seconds on a loaded machine. 125 when one does not come: the command never
 # ran, and the trouble is the servers', not the command's.
-ready=""
-deadline=$((SECONDS + 30))
-while ((SECONDS < deadline)); do
-  if timeout 10 pactl info >/dev/null 2>&1; then
-    ready=1
-    break
-  fi
-  sleep 0.05
-done
-if [[ -z "$ready" ]]; then
+if ! await_sound_server; then
   echo "pipewire_server.sh: pipewire-pulse did not come up" >&2
   cat "$dir"/*.log >&2
   exit 125

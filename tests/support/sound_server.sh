@@ -18,6 +18,8 @@
 # (the default latency loses the start of a short sound).
 # The server is stopped when the command ends, and also if this script is killed outright.
 set -euo pipefail
+# shellcheck source=tests/support/sound_common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/sound_common.sh"
 
 if [[ $# -eq 0 ]]; then
   echo "usage: $0 CMD [ARGS...]" >&2
@@ -34,13 +36,8 @@ stop_server() {
     wait "$watchdog_pid" 2>/dev/null || true
   fi
   if [[ -n "$server_pid" ]] && kill -0 "$server_pid" 2>/dev/null; then
-    kill -TERM "$server_pid" 2>/dev/null || true
-    # It exits 1 to 2 s after SIGTERM; do not leave it behind if it hangs.
-    for _ in $(seq 1 100); do
-      kill -0 "$server_pid" 2>/dev/null || break
-      sleep 0.05
-    done
-    kill -KILL "$server_pid" 2>/dev/null || true
+    # It exits 1 to 2 s after SIGTERM; it is not left behind if it hangs.
+    stop_process "$server_pid"
     wait "$server_pid" 2>/dev/null || true
   fi
   rm -rf "$dir"
@@ -49,17 +46,13 @@ trap stop_server EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-mkdir -p "$dir/home" "$dir/runtime"
-chmod 700 "$dir/runtime"
+prepare_sound_folder "$dir"
 cat >"$dir/server.pa" <<PA
 load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/native
 load-module module-null-sink sink_name=testsink rate=48000 channels=2 norewinds=1
 set-default-sink testsink
 set-default-source testsink.monitor
 PA
-cat >"$dir/client.conf" <<CONF
-autospawn = no
-CONF
 
 # HOME and XDG_RUNTIME_DIR only for the server: the command keeps its own (GStreamer's registry
 # cache lives under HOME, and rebuilding it costs seconds).
@@ -74,37 +67,13 @@ script_pid=$$
 (
   trap 'exit 0' TERM
   while kill -0 "$script_pid" 2>/dev/null; do sleep 1 & wait $!; done
-  kill -TERM "$server_pid" 2>/dev/null || true
-  for _ in $(seq 1 100); do
-    kill -0 "$server_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -KILL "$server_pid" 2>/dev/null || true
+  stop_process "$server_pid"
   rm -rf "$dir"
 ) </dev/null >/dev/null 2>&1 &
 watchdog_pid=$!
 
-export PULSE_SERVER="unix:$dir/native"
-export PULSE_CLIENTCONFIG="$dir/client.conf"
-export OTBOY_SOUND_DIR="$dir"
-export OTBOY_SOUND_SINK=testsink
-export OTBOY_SOUND_MONITOR=testsink.monitor
-export OTBOY_SOUND_RATE=48000
-
-# Up in about 70 ms, seconds on a loaded machine; wait until it answers.
-ready=""
-deadline=$((SECONDS + 30))
-while ((SECONDS < deadline)); do
-  if ! kill -0 "$server_pid" 2>/dev/null; then
-    break
-  fi
-  if timeout 10 pactl info >/dev/null 2>&1; then
-    ready=1
-    break
-  fi
-  sleep 0.05
-done
-if [[ -z "$ready" ]]; then
+export_sound_variables "$dir" "unix:$dir/native"
+if ! await_sound_server "$server_pid"; then
   # 125: the command never ran; the trouble is the server's, not the command's.
   echo "sound_server.sh: PulseAudio did not come up" >&2
   [[ -f "$dir/server.log" ]] && cat "$dir/server.log" >&2

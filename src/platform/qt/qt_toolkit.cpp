@@ -9,6 +9,7 @@
 #include <QTranslator>
 #include <optional>
 
+#include "platform/event_loop_exit.h"
 #include "platform/qt/qt_window.h"
 #include "platform/qt/twips.h"
 #include "platform/qt/x11_manners.h"
@@ -57,25 +58,11 @@ class QtToolkit final : public toolkit::Toolkit {
   }
 
   int runEventLoop() override {
-    if (pendingExit_) {
-      const int code = *pendingExit_;
-      pendingExit_.reset();
-      return code;
-    }
-    running_ = true;
-    const int code = QApplication::exec();
-    running_ = false;
-    return code;
+    return exit_.run([] { return QApplication::exec(); });
   }
 
   void quitEventLoop(int exitCode) override {
-    // Asked before the loop runs (from a Load event, say): the loop then
-    // returns at once.
-    if (running_) {
-      QCoreApplication::exit(exitCode);
-    } else {
-      pendingExit_ = exitCode;
-    }
+    exit_.ask(exitCode, [](int code) { QCoreApplication::exit(code); });
   }
 
  private:
@@ -91,8 +78,7 @@ class QtToolkit final : public toolkit::Toolkit {
 
   QApplication app_;
   QTranslator translator_;
-  bool running_ = false;
-  std::optional<int> pendingExit_;
+  toolkit::EventLoopExit exit_;
 };
 
 }  // namespace

@@ -95,12 +95,45 @@ void settle(std::chrono::milliseconds pause) {
   QThread::msleep(static_cast<unsigned long>(pause.count()));
 }
 
+// The night's actions on one link: the hang-up and both routes of the shutdown request.
+struct NightServices {
+  explicit NightServices(const std::shared_ptr<SystemBusLink>& link)
+      : dialUp(linux_backend::makeNetworkManagerDialUp(link)),
+        exitWindows(linux_backend::makeLogindExitWindows(link)),
+        monikers(linux_backend::makeManagementMonikers(link)),
+        codec(linux_backend::makeLocaleCodec()) {}
+
+  // On a silent bus each of them fails, all within what a user would notice from `clock` on.
+  void failInTime(const QElapsedTimer& clock) {
+    int32_t returnCode = -1;
+    HangUp(*dialUp, *codec, "", returnCode);
+    EXPECT_EQ(returnCode, kRasErrorServiceUnavailable);
+    EXPECT_EQ(exitWindows->ExitWindowsEx(EWX_SHUTDOWN, 0), 0);
+    const auto systems = monikers->bindMoniker(kMoniker)->ExecQuery(kQuery);
+    EXPECT_THROW(systems->next()->Win32Shutdown(1), RunTimeError);
+    EXPECT_LT(clock.elapsed(), kNoticedMs);
+  }
+
+  std::unique_ptr<DialUpService> dialUp;
+  std::unique_ptr<ExitWindowsService> exitWindows;
+  std::unique_ptr<ManagementMonikers> monikers;
+  std::unique_ptr<LocaleCodec> codec;
+};
+
 class FrozenBus : public testing::Test {
  protected:
   void SetUp() override {
     nm.reset();
     bus.clearCalls(kLogind, kLogindPath);
     bus.clearCalls(kSystemd, kSystemdPath);
+  }
+
+  // Once the bus answers again, nothing asked for while it was silent reaches logind or
+  // systemd.
+  void expectNoShutdownLater() {
+    settle(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(bus.methodCalls(kLogind, kLogindPath, QStringLiteral("PowerOff")).empty());
+    EXPECT_TRUE(bus.methodCalls(kSystemd, kSystemdPath, QStringLiteral("StartUnit")).empty());
   }
 
   std::shared_ptr<SystemBusLink> link = std::make_shared<SystemBusLink>();
@@ -113,10 +146,7 @@ TEST_F(FrozenBus, BeforeConnectingEveryServiceAnswersInTimeAndNothingGoesOutLate
   const QString eth = nm.addEthernetDevice(QStringLiteral("mock_Ethernet1"), "eth0");
   nm.activate({eth}, nm.addConnection(QStringLiteral("Билайн DSL"), "pppoe"), "1");
   const auto keepAwake = linux_backend::makeLogindKeepAwake(link);
-  const auto dialUp = linux_backend::makeNetworkManagerDialUp(link);
-  const auto exitWindows = linux_backend::makeLogindExitWindows(link);
-  const auto monikers = linux_backend::makeManagementMonikers(link);
-  const auto codec = linux_backend::makeLocaleCodec();
+  NightServices night(link);
   {
     Frozen frozen(busDaemon());
     QElapsedTimer clock;
@@ -130,51 +160,33 @@ TEST_F(FrozenBus, BeforeConnectingEveryServiceAnswersInTimeAndNothingGoesOutLate
         QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/otboy"), elsewhere)
             .isConnected());
     QDBusConnection::disconnectFromBus(elsewhere);
-    int32_t returnCode = 0;
-    HangUp(*dialUp, *codec, "", returnCode);
-    EXPECT_EQ(returnCode, kRasErrorServiceUnavailable);
-    EXPECT_EQ(exitWindows->ExitWindowsEx(EWX_SHUTDOWN, 0), 0);
-    const auto systems = monikers->bindMoniker(kMoniker)->ExecQuery(kQuery);
-    EXPECT_THROW(systems->next()->Win32Shutdown(1), RunTimeError);
-    EXPECT_LT(clock.elapsed(), kNoticedMs);
+    night.failInTime(clock);
   }
-  settle(std::chrono::milliseconds(1500));
+  expectNoShutdownLater();
   EXPECT_TRUE(nm.deactivated().isEmpty());
-  EXPECT_TRUE(bus.methodCalls(kLogind, kLogindPath, QStringLiteral("PowerOff")).empty());
-  EXPECT_TRUE(bus.methodCalls(kSystemd, kSystemdPath, QStringLiteral("StartUnit")).empty());
   EXPECT_EQ(settledInhibitors(bus, 0), 0u) << "a lock given up on came back";
   // Awake again, the bus serves as before.
   EXPECT_TRUE(keepAwake->hold("Установленно на 03:45"));
   EXPECT_EQ(settledInhibitors(bus, 1), 1u);
-  EXPECT_NE(exitWindows->ExitWindowsEx(EWX_SHUTDOWN, 0), 0);
+  EXPECT_NE(night.exitWindows->ExitWindowsEx(EWX_SHUTDOWN, 0), 0);
 }
 
 // Stopped after the connection was made: the first call waits its bound, the
 // later ones no longer than it takes to see that the bus daemon is silent, and
 // none of them is delivered when it wakes.
 TEST_F(FrozenBus, AfterConnectingTheShutdownRequestsAreNotLeftForTheMorning) {
-  const auto dialUp = linux_backend::makeNetworkManagerDialUp(link);
-  const auto exitWindows = linux_backend::makeLogindExitWindows(link);
-  const auto monikers = linux_backend::makeManagementMonikers(link);
-  const auto codec = linux_backend::makeLocaleCodec();
+  NightServices night(link);
   int32_t returnCode = -1;
-  HangUp(*dialUp, *codec, "", returnCode);
+  HangUp(*night.dialUp, *night.codec, "", returnCode);
   ASSERT_EQ(returnCode, kRasSuccess) << "connected and answered before the freeze";
   {
     Frozen frozen(busDaemon());
     QElapsedTimer clock;
     clock.start();
-    HangUp(*dialUp, *codec, "", returnCode);
-    EXPECT_EQ(returnCode, kRasErrorServiceUnavailable);
-    EXPECT_EQ(exitWindows->ExitWindowsEx(EWX_SHUTDOWN, 0), 0);
-    const auto systems = monikers->bindMoniker(kMoniker)->ExecQuery(kQuery);
-    EXPECT_THROW(systems->next()->Win32Shutdown(1), RunTimeError);
-    EXPECT_LT(clock.elapsed(), kNoticedMs);
+    night.failInTime(clock);
   }
-  settle(std::chrono::milliseconds(1500));
-  EXPECT_TRUE(bus.methodCalls(kLogind, kLogindPath, QStringLiteral("PowerOff")).empty());
-  EXPECT_TRUE(bus.methodCalls(kSystemd, kSystemdPath, QStringLiteral("StartUnit")).empty());
-  EXPECT_NE(exitWindows->ExitWindowsEx(EWX_SHUTDOWN, 0), 0);
+  expectNoShutdownLater();
+  EXPECT_NE(night.exitWindows->ExitWindowsEx(EWX_SHUTDOWN, 0), 0);
   EXPECT_EQ(bus.methodCalls(kLogind, kLogindPath, QStringLiteral("PowerOff")).size(), 1u);
 }
 

@@ -13,6 +13,7 @@
 #include "media_fixtures.h"
 #include "platform/linux/gst_media_commands.h"
 #include "platform/linux/sound_tone.h"
+#include "support/time_printing.h"
 
 namespace otboy::test {
 namespace {

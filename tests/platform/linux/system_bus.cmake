@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Tests of the system-bus backends (label system_bus). Those that need D-Bus
-# services run through tests/support/system_bus.sh, one CTest entry per bus
-# set-up, each filtering the cases written for that set-up.
+# services run through tests/support/system_bus.sh: one CTest entry per case of
+# each bus set-up, on a bus of its own.
 set(_here ${CMAKE_CURRENT_LIST_DIR})
 set(OTBOY_SYSTEM_BUS_SH ${PROJECT_SOURCE_DIR}/tests/support/system_bus.sh)
 
@@ -15,12 +15,17 @@ function(otboy_system_bus_test target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endfunction()
 
-# otboy_bus_scenario(NAME TARGET FILTER [system_bus.sh options...])
+# otboy_bus_scenario(NAME TARGET FILTER [system_bus.sh options...]): each case FILTER takes in
+# as the test NAME.SUITE.CASE (bus_cases.cmake lists them when CTest runs).
 function(otboy_bus_scenario name target filter)
-  add_test(NAME ${name}
-           COMMAND ${OTBOY_SYSTEM_BUS_SH} ${ARGN} -- $<TARGET_FILE:${target}>
-                   --gtest_filter=${filter})
-  set_tests_properties(${name} PROPERTIES LABELS system_bus TIMEOUT 180)
+  set(_cases ${CMAKE_CURRENT_BINARY_DIR}/${name}_cases.cmake)
+  file(GENERATE OUTPUT ${_cases} CONTENT "set(_name [==[${name}]==])
+set(_binary [==[$<TARGET_FILE:${target}>]==])
+set(_filter [==[${filter}]==])
+set(_command [==[${OTBOY_SYSTEM_BUS_SH}]==] ${ARGN} --)
+include([==[${_here}/bus_cases.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_cases})
 endfunction()
 
 otboy_system_bus_test(otboy_nm_dialup_test SOURCES ${_here}/nm_dialup_test.cpp LIBS otboy_dialup)

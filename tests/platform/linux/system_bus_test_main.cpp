@@ -8,8 +8,16 @@
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 int main(int argc, char** argv) {
+  // Listing the cases runs none of them: CTest asks for the list outside any bus.
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--gtest_list_tests") {
+      testing::InitGoogleTest(&argc, argv);
+      return RUN_ALL_TESTS();
+    }
+  }
   const char* dir = std::getenv("OTBOY_SYSTEM_BUS_DIR");
   const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
   if (dir == nullptr || address == nullptr || *dir == '\0' ||

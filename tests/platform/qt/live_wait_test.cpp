@@ -10,6 +10,7 @@
 #include "platform/toolkit_designs.h"
 #include "platform/window_system.h"
 #include "qt_test_support.h"
+#include "support/time_printing.h"
 
 namespace otboy::qt {
 namespace {

@@ -165,6 +165,68 @@ TEST_F(QtWindowTest, FocusFollowsTabIndex) {
   EXPECT_EQ(widget<QGroupBox>(*window, "Frame1")->focusPolicy(), Qt::NoFocus);
 }
 
+// A window with controls made in an order that is neither their Tab order nor a turn of
+// it, one out of the order and one disabled.
+toolkit::WindowDesign madeOutOfTabOrder() {
+  toolkit::WindowDesign d = testDesign();
+  const auto at = [](toolkit::Twips top) {
+    return ControlDesign{.left = 120, .top = top, .width = 1000, .height = 300};
+  };
+  ControlDesign check2 = at(0), command1 = at(400), check1 = at(800), text1 = at(1200),
+                skipped = at(1600), disabled = at(2000);
+  check2.name = "Check2", check2.kind = ControlKind::CheckBox, check2.tabIndex = 3;
+  command1.name = "Command1", command1.kind = ControlKind::PushButton, command1.tabIndex = 4;
+  check1.name = "Check1", check1.kind = ControlKind::CheckBox, check1.tabIndex = 2;
+  text1.name = "Text1", text1.kind = ControlKind::TextBox, text1.tabIndex = 1;
+  skipped.name = "Command2", skipped.kind = ControlKind::PushButton, skipped.tabIndex = -1;
+  disabled.name = "Check3", disabled.kind = ControlKind::CheckBox, disabled.tabIndex = 0;
+  disabled.enabled = false;
+  d.controls = {check2, command1, skipped, disabled, check1, text1};
+  return d;
+}
+
+// Each Tab and Shift+Tab a user presses goes where the design's tab indexes say, the first
+// step included, round and back; the media window makes its lists after its file list and COPI.
+TEST(QtWindowTabOrder, EachTabStepFollowsTheTabIndexesNotTheOrderOfMaking) {
+  struct Case {
+    const char* name;
+    toolkit::WindowDesign design;
+    std::vector<QString> ring;  // from the control that has the focus when the window opens
+  };
+  const std::vector<Case> table = {
+      {"made out of order", madeOutOfTabOrder(), {"Text1", "Check1", "Check2", "Command1"}},
+      {"the media window",
+       ::otboy::test::listsDesign(),
+       {"Drive1", "Dir1", "File1", "Text1", "Command1", "Command2", "Command3"}},
+  };
+  const auto focused = [] {
+    QWidget* w = QApplication::focusWidget();
+    return w ? w->objectName() : QStringLiteral("(none)");
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.name);
+    auto window = theToolkit().createWindow(c.design);
+    QWidget* form = widgetOf(*window);
+    window->setVisible(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    form->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return focused() == c.ring.front(); })) << focused().toStdString();
+    std::vector<QString> forward, back;
+    for (size_t step = 1; step <= c.ring.size(); ++step) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      forward.push_back(focused());
+    }
+    for (size_t step = 1; step <= c.ring.size(); ++step) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+      back.push_back(focused());
+    }
+    std::vector<QString> expectedForward(c.ring.begin() + 1, c.ring.end());
+    expectedForward.push_back(c.ring.front());
+    EXPECT_EQ(forward, expectedForward);
+    EXPECT_EQ(back, std::vector<QString>(c.ring.rbegin(), c.ring.rend()));
+  }
+}
+
 TEST_F(QtWindowTest, EnterAndSpacePressTheFocusedButtonOncePerStroke) {
   show();
   int clicks = 0;

@@ -276,18 +276,27 @@ files::Opened Win32DirList::open(const std::wstring& path) {
   return same ? files::Opened::Same : files::Opened::Changed;
 }
 
-void Win32DirList::setPath(const std::string& path) {
-  switch (open(widen(path))) {
+std::optional<files::Opened> Win32DirList::openAndTell(const std::wstring& path) {
+  const files::Opened opened = open(path);
+  switch (opened) {
     case files::Opened::Changed:
       change.raise();
-      return;
+      return std::nullopt;
     case files::Opened::Same:
-      return;
+      return std::nullopt;
     case files::Opened::NotFound:
-      throw RunTimeError(ErrorNumber::PathNotFound, "Путь не найден: " + path);
     case files::Opened::Unreadable:
-      throw RunTimeError::deviceUnavailable(path);
+      break;
   }
+  return opened;
+}
+
+void Win32DirList::setPath(const std::string& path) {
+  const std::optional<files::Opened> failed = openAndTell(widen(path));
+  if (failed == files::Opened::NotFound) {
+    throw RunTimeError(ErrorNumber::PathNotFound, "Путь не найден: " + path);
+  }
+  if (failed == files::Opened::Unreadable) throw RunTimeError::deviceUnavailable(path);
 }
 
 void Win32DirList::fill(const std::vector<std::wstring>& subfolders) {
@@ -340,20 +349,11 @@ void Win32DirList::openSelected() {
   const LRESULT row = SendMessageW(hwnd(), LB_GETCURSEL, 0, 0);
   if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return;
   const std::wstring target = rows_[static_cast<size_t>(row)].path;
-  switch (open(target)) {
-    case files::Opened::Changed:
-      change.raise();
-      return;
-    case files::Opened::Same:
-      return;
-    case files::Opened::NotFound:
-    case files::Opened::Unreadable: {
-      // Gone or closed since it was listed: show what is there now.
-      std::vector<std::wstring> subfolders;
-      files::listEntries(path_, true, subfolders);
-      fill(subfolders);
-      return;
-    }
+  if (openAndTell(target)) {
+    // Gone or closed since it was listed: show what is there now.
+    std::vector<std::wstring> subfolders;
+    files::listEntries(path_, true, subfolders);
+    fill(subfolders);
   }
 }
 

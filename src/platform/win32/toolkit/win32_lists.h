@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,9 @@ class Win32DirList final : public toolkit::DirList, public Win32Control {
   static LRESULT CALLBACK keys(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                DWORD_PTR self);
   void fill(const std::vector<std::wstring>& subfolders);
+  // Opens `path` as the program or the user asks, telling the program when it is another
+  // folder; what kept the old path, if anything.
+  std::optional<files::Opened> openAndTell(const std::wstring& path);
   // The list from its top, as far as the current folder's row stays in sight
   // (filled while it had no size yet, it would show that row on top).
   void showTopWithCurrent();

@@ -6,8 +6,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
-#include <optional>
-
+#include "platform/event_loop_exit.h"
 #include "platform/win32/toolkit/win32_resources.h"
 #include "platform/win32/toolkit/win32_shared.h"
 #include "platform/win32/toolkit/win32_text.h"
@@ -116,25 +115,15 @@ class Win32Toolkit final : public toolkit::Toolkit {
   }
 
   int runEventLoop() override {
-    if (pendingExit_) {
-      const int code = *pendingExit_;
-      pendingExit_.reset();
-      return code;
-    }
-    running_ = true;
-    MSG msg{};
-    int code = 0;
-    while (true) {
-      const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-      if (got == 0) {
-        code = static_cast<int>(msg.wParam);
-        break;
+    return exit_.run([this] {
+      MSG msg{};
+      while (true) {
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0) return static_cast<int>(msg.wParam);
+        if (got == -1) return 0;
+        dispatch(msg);
       }
-      if (got == -1) break;
-      dispatch(msg);
-    }
-    running_ = false;
-    return code;
+    });
   }
 
   void dispatch(MSG& msg) {
@@ -147,20 +136,13 @@ class Win32Toolkit final : public toolkit::Toolkit {
   }
 
   void quitEventLoop(int exitCode) override {
-    // Asked before the loop runs (from a Load event, say): the loop then
-    // returns at once.
-    if (running_) {
-      PostQuitMessage(exitCode);
-    } else {
-      pendingExit_ = exitCode;
-    }
+    exit_.ask(exitCode, [](int code) { PostQuitMessage(code); });
   }
 
  private:
   bool comReady_ = false;
   ToolkitShared shared_;
-  bool running_ = false;
-  std::optional<int> pendingExit_;
+  toolkit::EventLoopExit exit_;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <atomic>
 
 #include "platform/toolkit_designs.h"
+#include "support/time_printing.h"
 #include "win32_test_support.h"
 
 namespace otboy::win32 {
