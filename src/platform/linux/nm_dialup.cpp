@@ -41,11 +41,14 @@ constexpr int32_t kRasErrorInvalidParameter = 87;
 constexpr int32_t kRasErrorNoConnection = 668;
 
 // What one hang-up, from the listing to the last connection, may wait for
-// NetworkManager in all: one that stops answering half-way costs the night this
-// once, not once a connection. Below a call's bound, so that after the tone
-// (5 s, and up to a second more for the sound server) the power-off is asked
-// for within 10 s of the window's return.
+// NetworkManager in all, and each of its calls: a living NetworkManager answers
+// each of the few calls a connection takes in milliseconds. The first call left
+// unanswered ends the asking (NetworkManager or the bus has stopped), so that
+// one stopping half-way costs the night one call's bound, not one a connection,
+// and the power-off is asked for within 10 s of the window's return (the
+// night's budget is with kSilentBusBound).
 constexpr std::chrono::milliseconds kHangUpBound{3000};
+constexpr std::chrono::milliseconds kHangUpCallBound{1000};
 
 // What a user thinks of as "the dial-up": everything but the local network
 // (ethernet, Wi-Fi, bridges and the like), which is never touched.
@@ -125,10 +128,12 @@ class NetworkManagerDialUp : public DialUpService {
     // The handle may outlive its connection, and NetworkManager numbers active
     // connections afresh when it restarts: make sure the path still names the
     // connection that was listed before anything is deactivated.
+    // Each line names the connection it is about, by the name it was listed under.
+    const std::string name = trailQuoted(known->second.id.toStdString());
     ActiveConnection now;
     switch (readActive(QDBusObjectPath(known->second.path), now)) {
       case Lookup::unreachable:
-        writeTrail("dial-up", lastFailure_);
+        writeTrail("dial-up", name + " not hung up: " + lastFailure_);
         return kRasErrorServiceUnavailable;
       case Lookup::gone:
         known_.erase(known);
@@ -149,8 +154,8 @@ class NetworkManagerDialUp : public DialUpService {
       known_.erase(known);
       return kRasSuccess;
     }
-    writeTrail("dial-up", trailQuoted(now.id.toStdString()) + " not hung up: " +
-                              describeFailure(QStringLiteral("NetworkManager"), reply));
+    writeTrail("dial-up",
+               name + " not hung up: " + describeFailure(QStringLiteral("NetworkManager"), reply));
     return isUnreachable(reply) ? kRasErrorServiceUnavailable : kRasErrorNoConnection;
   }
 
@@ -158,6 +163,7 @@ class NetworkManagerDialUp : public DialUpService {
   struct Known {
     QString path;
     QString uuid;
+    QString id;  // the name it was listed under
   };
 
   // The active dial-up style connections in NetworkManager's order; nothing
@@ -229,20 +235,24 @@ class NetworkManagerDialUp : public DialUpService {
               .arg(std::chrono::duration_cast<std::chrono::seconds>(kHangUpBound).count()));
     }
     const auto asked = std::chrono::steady_clock::now();
-    const QDBusMessage reply = bus_->call(message, std::min(patience_, kSystemBusCallBound));
+    const QDBusMessage reply = bus_->call(message, std::min(patience_, kHangUpCallBound));
     patience_ -= std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - asked);
+    if (wentUnanswered(reply)) patience_ = std::chrono::milliseconds::zero();
     return reply;
   }
 
   uint32_t handleFor(const ActiveConnection& connection) {
-    for (const auto& [handle, known] : known_) {
-      if (known.path == connection.path && known.uuid == connection.uuid) return handle;
+    for (auto& [handle, known] : known_) {
+      if (known.path == connection.path && known.uuid == connection.uuid) {
+        known.id = connection.id;
+        return handle;
+      }
     }
     do {
       ++lastHandle_;
     } while (lastHandle_ == 0 || known_.contains(lastHandle_));
-    known_.emplace(lastHandle_, Known{connection.path, connection.uuid});
+    known_.emplace(lastHandle_, Known{connection.path, connection.uuid, connection.id});
     return lastHandle_;
   }
 
