@@ -331,4 +331,44 @@ std::string describeFailure(const QString& service, const QDBusMessage& reply) {
   return text.toStdString();
 }
 
+std::string describeFailureForUser(const QString& route, const QDBusMessage& reply) {
+  if (wentUnanswered(reply)) {
+    return (route + QStringLiteral(" не ответил вовремя; выключение ещё может начаться."))
+        .toStdString();
+  }
+  struct Meaning {
+    const char* errorName;
+    const char* words;
+  };
+  // The answers a power-off meets at night, as a user would put them.
+  static constexpr Meaning kMeanings[] = {
+      {"org.freedesktop.DBus.Error.InteractiveAuthorizationRequired",
+       "система запросила пароль администратора, а ввести его было некому"},
+      {"org.freedesktop.DBus.Error.AccessDenied", "доступ запрещён"},
+      {"org.freedesktop.DBus.Error.AuthFailed", "пароль администратора не подтверждён"},
+      {"org.freedesktop.login1.BlockedByInhibitorLock", "выключение запретила другая программа"},
+      {"org.freedesktop.login1.OperationInProgress", "уже идёт другое выключение или перезагрузка"},
+      {"org.freedesktop.systemd1.TransactionIsDestructive",
+       "системе мешает другая задача, которую нельзя прервать"},
+  };
+  QString why;
+  if (isUnreachable(reply)) {
+    why = QStringLiteral("служба недоступна");
+  } else if (reply.type() != QDBusMessage::ErrorMessage) {
+    why = QStringLiteral("непонятный ответ");
+  } else {
+    why = QStringLiteral("запрос отклонён");
+    for (const Meaning& meaning : kMeanings) {
+      if (reply.errorName() == QLatin1String(meaning.errorName))
+        why = QString::fromUtf8(meaning.words);
+    }
+  }
+  QString text =
+      route + QStringLiteral(" не принял запрос на выключение: ") + why + QStringLiteral(".");
+  if (reply.type() == QDBusMessage::ErrorMessage && !reply.errorMessage().isEmpty()) {
+    text += QStringLiteral(" Ответ службы: ") + reply.errorMessage();
+  }
+  return text.toStdString();
+}
+
 }  // namespace otboy::linux_backend

@@ -104,4 +104,8 @@ bool isUnreachable(const QDBusMessage& reply);
 // it out".
 std::string describeFailure(const QString& service, const QDBusMessage& reply);
 
+// The same failure for the user, in Russian: the route (`route`, e.g. "Менеджер
+// сеансов logind"), what it means, and the service's own words after it.
+std::string describeFailureForUser(const QString& route, const QDBusMessage& reply);
+
 }  // namespace otboy::linux_backend

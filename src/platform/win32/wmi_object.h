@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <oaidl.h>
+
+#include <memory>
+
+#include "platform/shutdown.h"
+
+namespace otboy::win32 {
+
+// One Win32_OperatingSystem instance as the management route calls it, taking
+// over the reference to `object` (seen by the tests with a stand-in object).
+std::unique_ptr<ManagementObject> makeWmiObject(IDispatch* object);
+
+}  // namespace otboy::win32
