@@ -92,6 +92,7 @@ class NetworkManagerDialUp : public DialUpService {
 
     // A hang-up begins with the listing.
     patience_ = kHangUpBound;
+    leftUnanswered_ = false;
     const std::optional<std::vector<ActiveConnection>> active = listDialUp();
     if (!active) {
       writeTrail("dial-up", lastFailure_);
@@ -228,6 +229,11 @@ class NetworkManagerDialUp : public DialUpService {
 
   // A call within what is left of the hang-up's bound; none once it is used up.
   QDBusMessage ask(const QDBusMessage& message) {
+    if (leftUnanswered_) {
+      return message.createErrorReply(
+          QDBusError::NoReply,
+          QStringLiteral("An earlier call of the hang-up went unanswered, not asked"));
+    }
     if (patience_ <= std::chrono::milliseconds::zero()) {
       return message.createErrorReply(
           QDBusError::NoReply,
@@ -238,7 +244,7 @@ class NetworkManagerDialUp : public DialUpService {
     const QDBusMessage reply = bus_->call(message, std::min(patience_, kHangUpCallBound));
     patience_ -= std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - asked);
-    if (wentUnanswered(reply)) patience_ = std::chrono::milliseconds::zero();
+    if (wentUnanswered(reply)) leftUnanswered_ = true;
     return reply;
   }
 
@@ -267,7 +273,8 @@ class NetworkManagerDialUp : public DialUpService {
 
   std::shared_ptr<SystemBusLink> bus_;
   std::chrono::milliseconds patience_ = kHangUpBound;
-  std::string lastFailure_;  // why NetworkManager could not be asked, for the trail
+  bool leftUnanswered_ = false;  // NetworkManager or the bus has stopped: ask no more
+  std::string lastFailure_;      // why NetworkManager could not be asked, for the trail
   std::map<uint32_t, Known> known_;
   uint32_t lastHandle_ = 0;
 };
