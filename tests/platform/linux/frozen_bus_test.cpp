@@ -236,7 +236,8 @@ TEST_P(FrozenBusNetworkManagerStopping, CostsTheHangUpOneBoundAndEveryLineNamesI
   // The ones before went down; the one under way when NetworkManager stopped was
   // delivered; the others were never asked for.
   EXPECT_EQ(nm.deactivated(), active.mid(0, stopsAt));
-  EXPECT_NE(trail.find("An earlier call of the hang-up went unanswered, not asked"), std::string::npos)
+  EXPECT_NE(trail.find("An earlier call of the hang-up went unanswered, not asked"),
+            std::string::npos)
       << trail;
   // One line for each connection not hung up, each under its own name; the one
   // that was under way may still go down.
