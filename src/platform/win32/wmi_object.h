@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <oaidl.h>
-
 #include <memory>
 
 #include "platform/shutdown.h"
+
+// Declared, not included: windows.h defines some of our names as macros.
+struct IDispatch;
 
 namespace otboy::win32 {
 

@@ -15,6 +15,8 @@
 // After our declarations: windows.h defines some of the same names as macros.
 #include <windows.h>
 
+#include <oaidl.h>
+
 namespace otboy {
 namespace {
 
