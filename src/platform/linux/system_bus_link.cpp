@@ -351,23 +351,28 @@ std::string describeFailureForUser(const QString& route, const QDBusMessage& rep
       {"org.freedesktop.systemd1.TransactionIsDestructive",
        "системе мешает другая задача, которую нельзя прервать"},
   };
-  QString why;
+  QString why = QStringLiteral("запрос отклонён");
+  // Only a refusal carries the service's own words; the other texts are the
+  // bus daemon's or this program's.
+  bool quoted = reply.type() == QDBusMessage::ErrorMessage && !reply.errorMessage().isEmpty();
   if (isUnreachable(reply)) {
-    why = QStringLiteral("служба недоступна");
+    const QDBusError::ErrorType type = QDBusError(reply).type();
+    why = type == QDBusError::ServiceUnknown || type == QDBusError::Other
+              ? QStringLiteral("служба не запущена")
+              : QStringLiteral("нет связи с системной шиной");
+    quoted = false;
   } else if (reply.type() != QDBusMessage::ErrorMessage) {
     why = QStringLiteral("непонятный ответ");
   } else {
-    why = QStringLiteral("запрос отклонён");
     for (const Meaning& meaning : kMeanings) {
-      if (reply.errorName() == QLatin1String(meaning.errorName))
+      if (reply.errorName() == QLatin1String(meaning.errorName)) {
         why = QString::fromUtf8(meaning.words);
+      }
     }
   }
   QString text =
       route + QStringLiteral(" не принял запрос на выключение: ") + why + QStringLiteral(".");
-  if (reply.type() == QDBusMessage::ErrorMessage && !reply.errorMessage().isEmpty()) {
-    text += QStringLiteral(" Ответ службы: ") + reply.errorMessage();
-  }
+  if (quoted) text += QStringLiteral(" Ответ службы: ") + reply.errorMessage();
   return text.toStdString();
 }
 

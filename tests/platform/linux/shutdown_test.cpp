@@ -221,12 +221,8 @@ TEST(ShutdownWithoutLogind, TheBoxSaysTheSessionManagerIsNotThere) {
   ASSERT_FALSE(bus.hasOwner(kLogind));
   const auto exitWindows = makeLogindExitWindows();
   EXPECT_EQ(exitWindows->ExitWindowsEx(EWX_SHUTDOWN, 0), 0);
-  EXPECT_EQ(exitWindows->refusalForUser().rfind(
-                "Менеджер сеансов logind не принял запрос на выключение: служба недоступна. "
-                "Ответ службы: ",
-                0),
-            0u)
-      << exitWindows->refusalForUser();
+  EXPECT_EQ(exitWindows->refusalForUser(),
+            "Менеджер сеансов logind не принял запрос на выключение: служба не запущена.");
 }
 
 // Run with systemd's mock only.
