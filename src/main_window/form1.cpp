@@ -220,7 +220,6 @@ class CountingDialUp : public DialUpService {
       ++down;
     } else {
       ++failed;
-      if (!firstError) firstError = result;
       refusals.push_back({places[hrasconn], result});
     }
     return result;
@@ -235,7 +234,6 @@ class CountingDialUp : public DialUpService {
   int32_t listedCount = 0;
   int down = 0;
   int failed = 0;
-  std::optional<int32_t> firstError;
   std::vector<Refusal> refusals;
   std::map<uint32_t, int> places;
 
@@ -273,7 +271,8 @@ std::optional<int32_t> Form1::hangUpWithTrail() {
   std::string outcome = connections(counting.down) + " down";
   if (counting.failed > 0) outcome += ", " + connections(counting.failed) + " not";
   writeTrail("hang-up", outcome);
-  return counting.firstError;
+  if (counting.refusals.empty()) return std::nullopt;
+  return counting.refusals.front().code;
 }
 
 std::string Form1::commandForTrail(const std::string& command) {
