@@ -15,7 +15,7 @@ namespace otboy::win32 {
 namespace {
 
 constexpr int kKeptDays = 31;
-// Years of nights, and still quick to read at start.
+// A month of nights many times over, and still quick to read at start.
 constexpr size_t kKeptLines = 1000;
 constexpr size_t kKeptBytes = 1024 * 1024;
 constexpr size_t kDateLength = 10;  // YYYY-MM-DD
