@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "main_window/form1.h"
 
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <optional>
+#include <vector>
 
 #include "dialup/hang_up.h"
 #include "runtime/media_command_text.h"
@@ -63,21 +67,24 @@ void Form1::Timer1_Timer() {
   std::vector<std::string> deferred;
   if (Check1().value() == 1) {
     bool returned = false;
+    // ReturnCode keeps only the last call's answer: an earlier refusal would be
+    // hidden behind a later success, so the first one is kept apart.
+    std::optional<int32_t> refused;
     try {
-      hangUpWithTrail();
+      refused = hangUpWithTrail();
       returned = true;
     } catch (const RunTimeError& error) {
       writeTrail("hang-up", "failed: " + error.message());
       deferred.push_back(describeForUser(error));
     }
-    if (returned && ReturnCode == kRasSuccess) {
+    if (returned && !refused) {
       if (mode.run([&] { Text1().setText(kDisconnectedText); })) {
         writeTrail("status", std::string("\"") + kDisconnectedText + "\"");
       }
     } else {
       // The field keeps the time: "disconnected" would be a lie the user
       // believes in the morning.
-      if (returned) deferred.push_back(describeDialUpFailure(ReturnCode));
+      if (returned) deferred.push_back(describeDialUpFailure(*refused));
       writeTrail("status", "kept \"" + Text1().text() + "\", the hang-up failed");
     }
   }
@@ -199,6 +206,12 @@ class CountingDialUp : public DialUpService {
   explicit CountingDialUp(DialUpService& inner) : inner_(inner) {}
   int32_t RasEnumConnectionsA(RASCONN* connections, int32_t* bufferSize, int32_t* count) override {
     listed = inner_.RasEnumConnectionsA(connections, bufferSize, count);
+    if (listed == kRasSuccess && count != nullptr) listedCount = *count;
+    if (listed == kRasSuccess && connections != nullptr && count != nullptr) {
+      for (int32_t i = 0; i < std::min(*count, kConnectionListLength); ++i) {
+        places[connections[i].hrasconn] = i + 1;
+      }
+    }
     return listed;
   }
   int32_t RasHangUpA(uint32_t hrasconn) override {
@@ -207,15 +220,22 @@ class CountingDialUp : public DialUpService {
       ++down;
     } else {
       ++failed;
-      lastError = result;
+      refusals.push_back({places[hrasconn], result});
     }
     return result;
   }
 
+  struct Refusal {
+    int place;  // 1 for the first listed connection
+    int32_t code;
+  };
+
   int32_t listed = kRasSuccess;
+  int32_t listedCount = 0;
   int down = 0;
   int failed = 0;
-  int32_t lastError = 0;
+  std::vector<Refusal> refusals;
+  std::map<uint32_t, int> places;
 
  private:
   DialUpService& inner_;
@@ -227,24 +247,32 @@ std::string connections(int n) {
 
 }  // namespace
 
-void Form1::hangUpWithTrail() {
+std::optional<int32_t> Form1::hangUpWithTrail() {
   CountingDialUp counting(services_.dialUp);
   otboy::HangUp(counting, services_.codec, DisconnectEntryName, ReturnCode);
-  std::string outcome;
+  const std::string serviceName = services_.dialUp.serviceName();
   if (counting.listed != kRasSuccess) {
-    outcome = "failed: error " + std::to_string(counting.listed) + ", " +
-              dialUpErrorText(counting.listed, services_.dialUp.serviceName());
-  } else if (counting.down == 0 && counting.failed == 0) {
-    outcome = "no dial-up connection";
-  } else {
-    outcome = connections(counting.down) + " down";
-    if (counting.failed > 0) {
-      outcome += ", " + connections(counting.failed) + " not: error " +
-                 std::to_string(counting.lastError) + ", " +
-                 dialUpErrorText(counting.lastError, services_.dialUp.serviceName());
-    }
+    writeTrail("hang-up", "failed: error " + std::to_string(counting.listed) + ", " +
+                              dialUpErrorText(counting.listed, serviceName));
+    return counting.listed;
   }
+  if (counting.down == 0 && counting.failed == 0) {
+    writeTrail("hang-up", "no dial-up connection");
+    return std::nullopt;
+  }
+  // One line for each refusal, the connection by its place in the list: the
+  // service's own line, where it writes one, names it.
+  for (const CountingDialUp::Refusal& refusal : counting.refusals) {
+    writeTrail("hang-up", "connection " + std::to_string(refusal.place) + " of " +
+                              std::to_string(counting.listedCount) + " not hung up: error " +
+                              std::to_string(refusal.code) + ", " +
+                              dialUpErrorText(refusal.code, serviceName));
+  }
+  std::string outcome = connections(counting.down) + " down";
+  if (counting.failed > 0) outcome += ", " + connections(counting.failed) + " not";
   writeTrail("hang-up", outcome);
+  if (counting.refusals.empty()) return std::nullopt;
+  return counting.refusals.front().code;
 }
 
 std::string Form1::commandForTrail(const std::string& command) {

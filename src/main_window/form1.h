@@ -82,8 +82,9 @@ class Form1 : public Form {
   void soundAlarm(ErrorMode& mode);
   // The alarm's second line: what became of the file's sound.
   static void trailSound(const PlaybackSound& sound);
-  // The dial-up routine HangUp, with its outcome written to the trail.
-  void hangUpWithTrail();
+  // The dial-up routine HangUp, with its outcome written to the trail; the
+  // first error the service answered, nothing when every call succeeded.
+  std::optional<int32_t> hangUpWithTrail();
   void RequestShutdown(ErrorMode& mode, std::vector<std::string>& deferred);
   std::string managementShutdown(ErrorMode& mode);
 

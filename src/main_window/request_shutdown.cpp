@@ -35,7 +35,10 @@ void Form1::RequestShutdown(ErrorMode& mode, std::vector<std::string>& deferred)
         throw;
       }
     });
-    if (called && accepted == 0) exitFailure = "ExitWindowsEx: запрос не принят.";
+    if (called && accepted == 0) {
+      exitFailure = services_.exitWindows.refusalForUser();
+      if (exitFailure.empty()) exitFailure = "ExitWindowsEx: запрос не принят.";
+    }
   } catch (const RunTimeError& error) {
     writeTrail("shutdown", "ExitWindowsEx cannot be called: " + error.message());
     unbound = error;

@@ -15,6 +15,9 @@ class ExitWindowsService {
  public:
   virtual ~ExitWindowsService() = default;
   virtual int32_t ExitWindowsEx(uint32_t flags, uint32_t reserved) = 0;
+  // The last refusal as the user is told of it, in the system's own terms
+  // (which service refused, and why); empty: the call's name says enough.
+  virtual std::string refusalForUser() const { return {}; }
 };
 
 // The management-instrumentation scripting route. Every operation that fails

@@ -86,8 +86,10 @@ class FakeExitWindows : public ExitWindowsService {
  public:
   explicit FakeExitWindows(CallLog& log) : log_(log) {}
   int32_t ExitWindowsEx(uint32_t flags, uint32_t reserved) override;
+  std::string refusalForUser() const override { return refusal; }
   int32_t result = 1;
   bool unbound = false;
+  std::string refusal;  // what the system tells of a refusal; empty: nothing of its own
 
  private:
   CallLog& log_;

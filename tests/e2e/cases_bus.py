@@ -11,8 +11,8 @@ import time
 from basics import check, log, wait_for
 from cases_night import inhibitors
 from cases_sound import differing
-from steps import (ALL_MOCKS, DISCONNECTED, FILE_HZ, TONE_HZ, await_run, choose_alarm_file,
-                   expect_no_box_before, music_folder, now_text, trail)
+from steps import (ALL_MOCKS, DISCONNECTED, FILE_HZ, TONE_HZ, TONE_S, await_run,
+                   choose_alarm_file, expect_no_box_before, music_folder, now_text, trail)
 
 # How soon after the restore the trail must tell of the hang-up's and the
 # shutdown's failures with the bus frozen (a user waiting would notice more).
@@ -20,6 +20,10 @@ FROZEN_BUS_BOUND_S = 15
 # How soon after the restore the power-off must be asked for with NetworkManager
 # frozen in the middle of a hang-up.
 FROZEN_NM_BOUND_S = 10
+# How soon after the restore the last action (the second shutdown route) must be
+# over with the bus frozen after arming, the alarm and its tone included: the
+# program's promise.
+FROZEN_AFTER_ARMING_BOUND_S = 10
 DIALUPS = 8
 
 
@@ -171,10 +175,11 @@ def bus_frozen_before_ok(s):
 
 def bus_frozen_after_arming(s):
     """The bus daemon stops after OK (the computer held awake): at the time the
-    window comes back and is drawn while the program waits for the bus; the
-    failures are told within the bound, and nothing goes out late."""
+    window comes back, the alarm and its tone sound, and the window is drawn
+    while the program waits for the bus; the last action is over within 10 s of
+    the restore, and nothing goes out late."""
     s.bus.add_connections([("Билайн DSL", "pppoe", "dsl0")])
-    main = main_ready(s, alarm=False)
+    main = main_ready(s, alarm=True)
     before = s.display.pixels(main)
     armed_at, _, text = s.app.arm(main, 25, now_text)
     s.app.expect_armed(main, text)
@@ -184,13 +189,16 @@ def bus_frozen_after_arming(s):
         wait_for("the tick", lambda: s.display.state(main) == "Normal", 15 + s.slack)
         restored = time.time()
         log(f"restored {restored - armed_at:.2f} s after OK")
-        time.sleep(1.0)  # inside the wait for NetworkManager's list
-        check(not trail_says(s, "hang-up"), "the hang-up was over already: nothing waited")
+        wait_for("the tone", lambda: s.recorder.spans(TONE_HZ, since=armed_at + 1), 10)
+        time.sleep(TONE_S + 0.3)  # inside the wait for NetworkManager's list
+        check(not trail_says(s, "shutdown"), "the shutdown was over already: nothing waited")
         expect_drawn(s, main, before, "while waiting for the bus")
-        wait_for("the failures told", lambda: failures_told(s), FROZEN_BUS_BOUND_S + s.slack)
+        wait_for("the failures told", lambda: failures_told(s),
+                 FROZEN_AFTER_ARMING_BOUND_S + s.slack)
         told = time.time() - restored
-        log(f"bus frozen after arming: the failures told {told:.2f} s after the restore")
-        check(told <= FROZEN_BUS_BOUND_S, f"the failures were told {told:.1f} s after the restore")
+        log(f"bus frozen after arming: the last action {told:.2f} s after the restore")
+        check(told <= FROZEN_AFTER_ARMING_BOUND_S,
+              f"the last action came {told:.1f} s after the restore")
         check(fire_at - 1 <= restored <= fire_at + s.slack, "not restored at the tick")
         expect_told_in_the_morning(s, restored)
     expect_nothing_carried_out_late(s, restored)
@@ -236,9 +244,16 @@ def bus_nm_frozen_in_hang_up(s):
         check(asked <= FROZEN_NM_BOUND_S, f"the power-off came {asked:.1f} s after the restore")
         wait_for("the second route", lambda: s.bus.calls("systemd", "StartUnit"), 10)
         lines = trail_says(s, "hang-up")
-        check(lines == [f"1 connection down, {DIALUPS - 1} connections not: error 711, "
-                        "the dial-up service (NetworkManager) is not running"],
+        refused = [f"connection {i} of {DIALUPS} not hung up: error 711, "
+                   "the dial-up service (NetworkManager) is not running"
+                   for i in range(2, DIALUPS + 1)]
+        check(lines == refused + [f"1 connection down, {DIALUPS - 1} connections not"],
               f"the hang-up's trail: {lines}")
+        # Each of the connections left up is named in a line of its own.
+        named = [o for _, a, o in trail(s) if a == "dial-up"]
+        for i in range(2, DIALUPS + 1):
+            check(len([o for o in named if o.startswith(f'"Модем {i}" not hung up: ')]) == 1,
+                  f"Модем {i} is not named once: {named}")
         shown = boxes(s, restored)
         check(len(shown) == 1, f"boxes after the run: {shown}, wanted the hang-up's alone")
         check(s.app.read_text(main, "Text1") == text,

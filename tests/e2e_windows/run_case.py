@@ -116,8 +116,8 @@ class Stack:
     def drive_c(self, *parts):
         return os.path.join(self.prefix, "drive_c", *parts)
 
-    def start(self):
-        env = dict(self.env, WINEDEBUG="+relay", WINEDLLOVERRIDES="rasapi32=n,b",
+    def start(self, overrides=""):
+        env = dict(self.env, WINEDEBUG="+relay", WINEDLLOVERRIDES="rasapi32=n,b" + overrides,
                    OTBOY_FAKE_RAS_NAMES="|".join(CONNECTIONS), OTBOY_FAKE_RAS_LOG=self.ras_log)
         started = time.monotonic()
         self.program = self.processes.start(
@@ -459,7 +459,42 @@ def case_names(s):
     s.shot(armed, "alarm")
 
 
+def case_refused_shutdown(s):
+    """Both shutdown routes refused (Wine without its wineboot.exe, which carries
+    out every shutdown): after the tick a box says so, and the trail file has a
+    line for each refused call, each with what the system answered."""
+    main = s.start(overrides=";wineboot.exe=d")
+    s.click(main, MAIN["Check2"])
+    at, hh_mm = next_minute()
+    type_time(s, main, hh_mm)
+    s.click(main, MAIN["Command2"])
+    armed = s.window(f"{ARMED_CAPTION} {hh_mm}", visible=False)
+    wait_for("the armed window to be minimised", lambda: s.display.state(armed) == "Iconic", SLACK)
+    wait_for("the window back", lambda: s.display.state(armed) == "Normal",
+             at - time.time() + 15 + SLACK, interval=0.1)
+    box = wait_for("the box", lambda: [w for w in s.display.find("otboy") if w != armed], SLACK)[0]
+    s.shot(box, "box")
+    check(s.program.poll() is None, "otboy.exe ended though nothing was shut down")
+    trail = s.trail_file()
+    with open(os.path.join(s.artifacts, "trail.log"), "w", encoding="utf-8") as kept:
+        kept.write(trail)
+    lines = [line for line in trail.splitlines() if " shutdown: " in line]
+    log(f"shutdown lines: {lines}")
+    check(len([line for line in lines if "ExitWindowsEx refused: error " in line]) == 1,
+          f"not one line for ExitWindowsEx: {lines}")
+    check(len([line for line in lines if "Win32Shutdown failed: " in line or
+               "management route failed" in line]) == 1,
+          f"not one line for the management route: {lines}")
+    check(not [line for line in lines if "accepted" in line], f"a route said accepted: {lines}")
+    s.display.activate(box)
+    s.key("Return")
+    wait_for("the box closed", lambda: not [w for w in s.display.find("otboy") if w != armed],
+             SLACK)
+    check(s.program.poll() is None, "otboy.exe ended with the box")
+
+
 CASES = {
+    "refused_shutdown": case_refused_shutdown,
     "typical": case_typical,
     "picture_button": case_picture_button,
     "typed_at_start": case_typed_at_start,

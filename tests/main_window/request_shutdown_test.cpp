@@ -124,6 +124,18 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     kRefused + "ExitWindowsEx: запрос не принят.\n"
                                "Ошибка выполнения 440:\nОшибка при вызове метода Win32Shutdown"},
+        // A system that names its own routes is given the word.
+        RefusedCase{
+            "both refuse, the system telling why", false,
+            [](auto& f) {
+              f.exitWindows.result = 0;
+              f.exitWindows.refusal =
+                  "Менеджер сеансов logind не принял запрос на выключение: доступ запрещён.";
+              f.management.failingShutdowns = {0};
+            },
+            kRefused + "Менеджер сеансов logind не принял запрос на выключение: доступ "
+                       "запрещён.\nОшибка выполнения 440:\nОшибка при вызове метода "
+                       "Win32Shutdown"},
         RefusedCase{"exit refused, no moniker", false,
                     [](auto& f) {
                       f.exitWindows.result = 0;

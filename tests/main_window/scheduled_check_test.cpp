@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 
@@ -226,6 +227,16 @@ TEST(ScheduledCheckTrail, EachActionOfTheNightLeavesOneLine) {
        },
        {"alarm: play \"/home/ира/Музыка/Утро 1.WAV\"", "alarm: the file sounds",
         "tone: 1000 Hz for 5000 ms", "hang-up: 2 connections down", "status: \"Отключенно\""}},
+      {"the first connection refused, the second hung up",
+       [](test::FakeServices& f) {
+         f.dialUp.connections = {test::ScriptedConnection::named(7, "Билайн"),
+                                 test::ScriptedConnection::named(8, "МТС")};
+         f.dialUp.hangUpResults = {668, 0};
+       },
+       {"alarm: play \"/home/ира/Музыка/Утро 1.WAV\"", "alarm: the file sounds",
+        "tone: 1000 Hz for 5000 ms", "hang-up: connection 1 of 2 not hung up: error 668, refused",
+        "hang-up: 1 connection down, 1 connection not",
+        "status: kept \"03:45\", the hang-up failed"}},
       {"everything refuses",
        [](test::FakeServices& f) {
          f.media.result = 263;
@@ -249,7 +260,8 @@ TEST(ScheduledCheckTrail, EachActionOfTheNightLeavesOneLine) {
        },
        {"alarm: play \"/home/ира/Музыка/Утро 1.WAV\": the media service cannot be called",
         "tone: 1000 Hz for 5000 ms: the tone cannot be called",
-        "hang-up: 1 connection down, 1 connection not: error 668, refused",
+        "hang-up: connection 2 of 2 not hung up: error 668, refused",
+        "hang-up: 1 connection down, 1 connection not",
         "status: kept \"03:45\", the hang-up failed",
         "shutdown: management route failed: Не удаётся создать объект "
         "winmgmts:{impersonationLevel=impersonate,(Shutdown)}//./root/cimv2"}},
@@ -371,11 +383,26 @@ TEST(ScheduledCheckFailures, AFailedHangUpStopsNothingAndIsShownAfterTheShutdown
     ProgramRig rig;
     rig.fakes.dialUp.enumUnbound = true;
     setOptions(rig, true, true, alarm);
+    std::vector<std::string> callsWhenShown;
+    rig.toolkit.whileShowing = [&](const std::string&) {
+      if (callsWhenShown.empty()) callsWhenShown = rig.fakes.log.calls;
+    };
     rig.arm("03:45");
     rig.tick();
 
-    EXPECT_EQ(rig.fakes.log.starting("ExitWindowsEx").size(), 1u) << "alarm " << alarm;
-    EXPECT_EQ(rig.fakes.log.starting("Win32Shutdown").size(), 1u);
+    // The shutdown request ran, both routes in their order, before the box came up.
+    const std::vector<std::string> shutdown{"ExitWindowsEx 1 0", kMoniker, kQuery,
+                                            "Win32Shutdown 0 1"};
+    ASSERT_GE(callsWhenShown.size(), shutdown.size()) << "alarm " << alarm;
+    EXPECT_EQ(std::vector<std::string>(callsWhenShown.end() - 4, callsWhenShown.end()), shutdown)
+        << "alarm " << alarm;
+    EXPECT_EQ(rig.fakes.log.calls, callsWhenShown) << "nothing after the box";
+    if (alarm) {
+      // The alarm's tone came first, the shutdown request after it.
+      const auto tone = std::find(callsWhenShown.begin(), callsWhenShown.end(), "Beep 1000 5000");
+      const auto exit = std::find(callsWhenShown.begin(), callsWhenShown.end(), shutdown[0]);
+      EXPECT_LT(tone, exit);
+    }
     EXPECT_EQ(rig.main().textBox("Text1").text(), "03:45") << "no success is claimed";
     EXPECT_TRUE(matched(rig));
     EXPECT_FALSE(rig.toolkit.quitCode.has_value()) << "the program goes on";
@@ -451,6 +478,30 @@ INSTANTIATE_TEST_SUITE_P(
                      {668},
                      "03:45",
                      "Ошибка удалённого доступа 668:\nСоединение не удалось разорвать."},
+        // The answers are each the first refusal's, whichever connection it was;
+        // the field claims nothing while one connection may still be up.
+        HangUpAnswer{"the first refused, the second hung up",
+                     0,
+                     {test::ScriptedConnection::named(7, "Билайн"),
+                      test::ScriptedConnection::named(8, "МТС")},
+                     {668, 0},
+                     "03:45",
+                     "Ошибка удалённого доступа 668:\nСоединение не удалось разорвать."},
+        HangUpAnswer{"the first hung up, the second refused",
+                     0,
+                     {test::ScriptedConnection::named(7, "Билайн"),
+                      test::ScriptedConnection::named(8, "МТС")},
+                     {0, 668},
+                     "03:45",
+                     "Ошибка удалённого доступа 668:\nСоединение не удалось разорвать."},
+        HangUpAnswer{"two refused, each its own way",
+                     0,
+                     {test::ScriptedConnection::named(7, "Билайн"),
+                      test::ScriptedConnection::named(8, "МТС"),
+                      test::ScriptedConnection::named(9, "Мегафон")},
+                     {0, 6, 711},
+                     "03:45",
+                     "Ошибка удалённого доступа 6:\nСоединение не найдено."},
         HangUpAnswer{
             "too many connections",
             603,

@@ -28,6 +28,7 @@ class LogindExitWindows : public ExitWindowsService {
     if (action != EWX_SHUTDOWN && action != kExitPowerOff &&
         action != (EWX_SHUTDOWN | kExitPowerOff)) {
       writeTrail("shutdown", "ExitWindowsEx flags " + std::to_string(flags) + " not supported");
+      refusal_.clear();
       return 0;
     }
     QDBusMessage powerOff = QDBusMessage::createMethodCall(
@@ -37,14 +38,19 @@ class LogindExitWindows : public ExitWindowsService {
     const QDBusMessage reply = bus_->call(powerOff);
     if (reply.type() != QDBusMessage::ReplyMessage) {
       writeTrail("shutdown", describeFailure(QStringLiteral("logind"), reply));
+      refusal_ = describeFailureForUser(QStringLiteral("Менеджер сеансов logind"), reply);
       return 0;
     }
     writeTrail("shutdown", "logind accepted the power-off");
+    refusal_.clear();
     return 1;
   }
 
+  std::string refusalForUser() const override { return refusal_; }
+
  private:
   std::shared_ptr<SystemBusLink> bus_;
+  std::string refusal_;
 };
 
 }  // namespace

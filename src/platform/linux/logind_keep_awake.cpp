@@ -50,11 +50,7 @@ class LogindKeepAwake : public KeepAwake {
       report("no lock", "logind gave no lock");
       return false;
     }
-    report(reply.errorName().toStdString(),
-           ((isUnreachable(reply) ? QStringLiteral("logind not reachable: ")
-                                  : QStringLiteral("logind refused: ")) +
-            reply.errorName() + QStringLiteral(": ") + reply.errorMessage())
-               .toStdString());
+    report(reply.errorName().toStdString(), describeFailure(QStringLiteral("logind"), reply));
     return false;
   }
 

@@ -244,11 +244,12 @@ class RunningSystem : public ManagementObject {
     }
     const QDBusMessage reply = bus_->call(request);
     if (reply.type() != QDBusMessage::ReplyMessage) {
-      const std::string why = describeFailure(QStringLiteral("systemd"), reply);
-      writeTrail("shutdown", why);
-      // The service's words go with the error: they name the failure for the user.
-      const RunTimeError failed = RunTimeError::objectMethodFailed("Win32Shutdown");
-      throw RunTimeError(failed.number(), failed.message() + ": " + why);
+      writeTrail("shutdown", describeFailure(QStringLiteral("systemd"), reply));
+      // The error keeps its number; its text is the route's refusal in the
+      // user's words, the service's own after them.
+      throw RunTimeError(
+          RunTimeError::objectMethodFailed("Win32Shutdown").number(),
+          describeFailureForUser(QStringLiteral("Системный менеджер systemd"), reply));
     }
     writeTrail("shutdown", (flags & kForcedFlag) != 0
                                ? "systemd accepted the forced power-off"

@@ -41,11 +41,14 @@ constexpr int32_t kRasErrorInvalidParameter = 87;
 constexpr int32_t kRasErrorNoConnection = 668;
 
 // What one hang-up, from the listing to the last connection, may wait for
-// NetworkManager in all: one that stops answering half-way costs the night this
-// once, not once a connection. Below a call's bound, so that after the tone
-// (5 s, and up to a second more for the sound server) the power-off is asked
-// for within 10 s of the window's return.
+// NetworkManager in all, and each of its calls: a living NetworkManager answers
+// each of the few calls a connection takes in milliseconds. The first call left
+// unanswered ends the asking (NetworkManager or the bus has stopped), so that
+// one stopping half-way costs the night one call's bound, not one a connection,
+// and the power-off is asked for within 10 s of the window's return (the
+// night's budget is with kSilentBusBound).
 constexpr std::chrono::milliseconds kHangUpBound{3000};
+constexpr std::chrono::milliseconds kHangUpCallBound{1000};
 
 // What a user thinks of as "the dial-up": everything but the local network
 // (ethernet, Wi-Fi, bridges and the like), which is never touched.
@@ -89,6 +92,7 @@ class NetworkManagerDialUp : public DialUpService {
 
     // A hang-up begins with the listing.
     patience_ = kHangUpBound;
+    leftUnanswered_ = false;
     const std::optional<std::vector<ActiveConnection>> active = listDialUp();
     if (!active) {
       writeTrail("dial-up", lastFailure_);
@@ -125,10 +129,12 @@ class NetworkManagerDialUp : public DialUpService {
     // The handle may outlive its connection, and NetworkManager numbers active
     // connections afresh when it restarts: make sure the path still names the
     // connection that was listed before anything is deactivated.
+    // Each line names the connection it is about, by the name it was listed under.
+    const std::string name = trailQuoted(known->second.id.toStdString());
     ActiveConnection now;
     switch (readActive(QDBusObjectPath(known->second.path), now)) {
       case Lookup::unreachable:
-        writeTrail("dial-up", lastFailure_);
+        writeTrail("dial-up", name + " not hung up: " + lastFailure_);
         return kRasErrorServiceUnavailable;
       case Lookup::gone:
         known_.erase(known);
@@ -149,8 +155,8 @@ class NetworkManagerDialUp : public DialUpService {
       known_.erase(known);
       return kRasSuccess;
     }
-    writeTrail("dial-up", trailQuoted(now.id.toStdString()) + " not hung up: " +
-                              describeFailure(QStringLiteral("NetworkManager"), reply));
+    writeTrail("dial-up",
+               name + " not hung up: " + describeFailure(QStringLiteral("NetworkManager"), reply));
     return isUnreachable(reply) ? kRasErrorServiceUnavailable : kRasErrorNoConnection;
   }
 
@@ -158,6 +164,7 @@ class NetworkManagerDialUp : public DialUpService {
   struct Known {
     QString path;
     QString uuid;
+    QString id;  // the name it was listed under
   };
 
   // The active dial-up style connections in NetworkManager's order; nothing
@@ -222,6 +229,11 @@ class NetworkManagerDialUp : public DialUpService {
 
   // A call within what is left of the hang-up's bound; none once it is used up.
   QDBusMessage ask(const QDBusMessage& message) {
+    if (leftUnanswered_) {
+      return message.createErrorReply(
+          QDBusError::NoReply,
+          QStringLiteral("An earlier call of the hang-up went unanswered, not asked"));
+    }
     if (patience_ <= std::chrono::milliseconds::zero()) {
       return message.createErrorReply(
           QDBusError::NoReply,
@@ -229,20 +241,24 @@ class NetworkManagerDialUp : public DialUpService {
               .arg(std::chrono::duration_cast<std::chrono::seconds>(kHangUpBound).count()));
     }
     const auto asked = std::chrono::steady_clock::now();
-    const QDBusMessage reply = bus_->call(message, std::min(patience_, kSystemBusCallBound));
+    const QDBusMessage reply = bus_->call(message, std::min(patience_, kHangUpCallBound));
     patience_ -= std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - asked);
+    if (wentUnanswered(reply)) leftUnanswered_ = true;
     return reply;
   }
 
   uint32_t handleFor(const ActiveConnection& connection) {
-    for (const auto& [handle, known] : known_) {
-      if (known.path == connection.path && known.uuid == connection.uuid) return handle;
+    for (auto& [handle, known] : known_) {
+      if (known.path == connection.path && known.uuid == connection.uuid) {
+        known.id = connection.id;
+        return handle;
+      }
     }
     do {
       ++lastHandle_;
     } while (lastHandle_ == 0 || known_.contains(lastHandle_));
-    known_.emplace(lastHandle_, Known{connection.path, connection.uuid});
+    known_.emplace(lastHandle_, Known{connection.path, connection.uuid, connection.id});
     return lastHandle_;
   }
 
@@ -257,7 +273,8 @@ class NetworkManagerDialUp : public DialUpService {
 
   std::shared_ptr<SystemBusLink> bus_;
   std::chrono::milliseconds patience_ = kHangUpBound;
-  std::string lastFailure_;  // why NetworkManager could not be asked, for the trail
+  bool leftUnanswered_ = false;  // NetworkManager or the bus has stopped: ask no more
+  std::string lastFailure_;      // why NetworkManager could not be asked, for the trail
   std::map<uint32_t, Known> known_;
   uint32_t lastHandle_ = 0;
 };

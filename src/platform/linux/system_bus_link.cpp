@@ -34,11 +34,16 @@ QString seconds(std::chrono::milliseconds bound) {
 
 struct PendingBusCall::State {
   QDBusMessage message;
+  std::chrono::milliseconds wanted{};  // the caller's bound
+  Clock::time_point started;
+  // Shorter than `wanted` while the bus may be frozen; given back in full once
+  // the bus daemon answers. Moved by the bus thread only, under the lock.
   std::chrono::milliseconds bound{};
   Clock::time_point deadline;
   std::mutex mutex;
   bool answered = false;  // `reply` holds the answer (or why there is none)
   bool givenUp = false;   // the caller stopped waiting: a late answer is thrown away
+  bool sent = false;      // handed to the bus: the service may act on it, answered or not
   bool settled = false;
   QDBusMessage reply;
 };
@@ -131,7 +136,16 @@ struct SystemBusLink::Shared {
                         QDBusError::NoReply,
                         QStringLiteral("The system bus itself gives no answer, nothing sent")));
     }
-    if (late()) return settle(call, std::nullopt);
+    {
+      // Given up on, or sent: decided under the lock, so that the caller always
+      // knows which of the two it was.
+      std::lock_guard lock(call.mutex);
+      if (call.givenUp || Clock::now() >= call.deadline) {
+        call.settled = true;
+        return;
+      }
+      call.sent = true;
+    }
     const QDBusMessage reply =
         QDBusConnection(name).call(call.message, QDBus::Block, millisecondsLeft(call));
     const QDBusError::ErrorType error =
@@ -139,7 +153,7 @@ struct SystemBusLink::Shared {
     // Qt's own timeout may end the call a moment before its caller gives up.
     silent = error == QDBusError::NoReply || error == QDBusError::Timeout ||
              error == QDBusError::TimedOut;
-    settle(call, reply);
+    settle(call, silent ? noAnswer(call.message, call.bound) : reply);
   }
 
   static int millisecondsLeft(const PendingBusCall::State& call) {
@@ -149,7 +163,7 @@ struct SystemBusLink::Shared {
 
   // The bus daemon answers a ping itself: whether the bus is alive, whatever
   // the service that went silent.
-  bool daemonAnswers(const PendingBusCall::State& call) {
+  bool daemonAnswers(PendingBusCall::State& call) {
     const QDBusMessage ping = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
@@ -157,6 +171,13 @@ struct SystemBusLink::Shared {
         QDBusConnection(name).call(ping, QDBus::Block, millisecondsLeft(call));
     if (reply.type() != QDBusMessage::ReplyMessage) return false;
     silent = false;
+    // The bus lives: the service, not the bus, is to be waited for, as long as
+    // the caller wanted.
+    std::lock_guard lock(call.mutex);
+    if (!call.givenUp && call.wanted > call.bound) {
+      call.bound = call.wanted;
+      call.deadline = call.started + call.wanted;
+    }
     return true;
   }
 
@@ -194,8 +215,10 @@ std::shared_ptr<PendingBusCall> SystemBusLink::start(const QDBusMessage& message
                                                      std::chrono::milliseconds bound) {
   auto state = std::make_shared<PendingBusCall::State>();
   state->message = message;
+  state->wanted = bound;
+  state->started = Clock::now();
   state->bound = shared_->silent ? std::min(bound, kSilentBusBound) : bound;
-  state->deadline = Clock::now() + state->bound;
+  state->deadline = state->started + state->bound;
   {
     std::lock_guard lock(shared_->mutex);
     shared_->jobs.emplace_back([shared = shared_, state] { shared->call(*state); });
@@ -206,21 +229,32 @@ std::shared_ptr<PendingBusCall> SystemBusLink::start(const QDBusMessage& message
 
 QDBusMessage SystemBusLink::finish(const std::shared_ptr<PendingBusCall>& call) {
   PendingBusCall::State& state = *call->state();
-  wait_(
-      [&state] {
-        std::lock_guard lock(state.mutex);
-        return state.answered || state.settled;
-      },
-      state.deadline);
+  // Until answered or past the deadline; the deadline may move later meanwhile.
+  for (;;) {
+    Clock::time_point deadline;
+    {
+      std::lock_guard lock(state.mutex);
+      if (state.answered) return std::exchange(state.reply, QDBusMessage());
+      if (state.settled || Clock::now() >= state.deadline) break;
+      deadline = state.deadline;
+    }
+    wait_(
+        [&state, deadline] {
+          std::lock_guard lock(state.mutex);
+          return state.answered || state.settled || state.deadline != deadline;
+        },
+        deadline);
+  }
   std::lock_guard lock(state.mutex);
   // Handed over, not kept: a reply may carry a descriptor (a lock) that lasts
   // as long as any copy of it.
   if (state.answered) return std::exchange(state.reply, QDBusMessage());
   state.givenUp = true;
   shared_->silent = true;
+  if (state.sent) return noAnswer(state.message, state.bound);
   return state.message.createErrorReply(
-      QDBusError::NoReply,
-      QStringLiteral("The system bus gave no answer in %1 s").arg(seconds(state.bound)));
+      QDBusError::NoReply, QStringLiteral("The system bus gave no answer in %1 s, nothing sent")
+                               .arg(seconds(state.bound)));
 }
 
 QDBusMessage SystemBusLink::call(const QDBusMessage& message, std::chrono::milliseconds bound) {
@@ -251,8 +285,19 @@ void SystemBusLink::post(std::function<void(QDBusConnection* connection)> job) {
   shared_->wake.notify_all();
 }
 
+QDBusMessage noAnswer(const QDBusMessage& message, std::chrono::milliseconds bound) {
+  return message.createErrorReply(
+      kNoAnswerError, QStringLiteral("no answer within %1 s; the service may still carry it out")
+                          .arg(seconds(bound)));
+}
+
+bool wentUnanswered(const QDBusMessage& reply) {
+  return reply.type() == QDBusMessage::ErrorMessage && reply.errorName() == kNoAnswerError;
+}
+
 bool isUnreachable(const QDBusMessage& reply) {
   if (reply.type() != QDBusMessage::ErrorMessage) return false;
+  if (wentUnanswered(reply)) return true;
   switch (QDBusError(reply).type()) {
     case QDBusError::Disconnected:
     case QDBusError::NoServer:
@@ -272,6 +317,10 @@ bool isUnreachable(const QDBusMessage& reply) {
 }
 
 std::string describeFailure(const QString& service, const QDBusMessage& reply) {
+  // Sent is sent: the bus cannot take a call back, so a late answer may still
+  // come with the deed done.
+  if (wentUnanswered(reply))
+    return (service + QStringLiteral(": ") + reply.errorMessage()).toStdString();
   QString text = service + (isUnreachable(reply) ? QStringLiteral(" not reachable: ")
                                                  : QStringLiteral(" refused: "));
   if (reply.type() == QDBusMessage::ErrorMessage) {
@@ -279,6 +328,51 @@ std::string describeFailure(const QString& service, const QDBusMessage& reply) {
   } else {
     text += QStringLiteral("an answer without the expected values");
   }
+  return text.toStdString();
+}
+
+std::string describeFailureForUser(const QString& route, const QDBusMessage& reply) {
+  if (wentUnanswered(reply)) {
+    return (route + QStringLiteral(" не ответил вовремя; выключение ещё может начаться."))
+        .toStdString();
+  }
+  struct Meaning {
+    const char* errorName;
+    const char* words;
+  };
+  // The answers a power-off meets at night, as a user would put them.
+  static constexpr Meaning kMeanings[] = {
+      {"org.freedesktop.DBus.Error.InteractiveAuthorizationRequired",
+       "система запросила пароль администратора, а ввести его было некому"},
+      {"org.freedesktop.DBus.Error.AccessDenied", "доступ запрещён"},
+      {"org.freedesktop.DBus.Error.AuthFailed", "пароль администратора не подтверждён"},
+      {"org.freedesktop.login1.BlockedByInhibitorLock", "выключение запретила другая программа"},
+      {"org.freedesktop.login1.OperationInProgress", "уже идёт другое выключение или перезагрузка"},
+      {"org.freedesktop.systemd1.TransactionIsDestructive",
+       "системе мешает другая задача, которую нельзя прервать"},
+  };
+  QString why = QStringLiteral("запрос отклонён");
+  // Only a refusal carries the service's own words; the other texts are the
+  // bus daemon's or this program's.
+  bool quoted = reply.type() == QDBusMessage::ErrorMessage && !reply.errorMessage().isEmpty();
+  if (isUnreachable(reply)) {
+    const QDBusError::ErrorType type = QDBusError(reply).type();
+    why = type == QDBusError::ServiceUnknown || type == QDBusError::Other
+              ? QStringLiteral("служба не запущена")
+              : QStringLiteral("нет связи с системной шиной");
+    quoted = false;
+  } else if (reply.type() != QDBusMessage::ErrorMessage) {
+    why = QStringLiteral("непонятный ответ");
+  } else {
+    for (const Meaning& meaning : kMeanings) {
+      if (reply.errorName() == QLatin1String(meaning.errorName)) {
+        why = QString::fromUtf8(meaning.words);
+      }
+    }
+  }
+  QString text =
+      route + QStringLiteral(" не принял запрос на выключение: ") + why + QStringLiteral(".");
+  if (quoted) text += QStringLiteral(" Ответ службы: ") + reply.errorMessage();
   return text.toStdString();
 }
 

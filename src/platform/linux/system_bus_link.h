@@ -17,9 +17,15 @@ namespace otboy::linux_backend {
 // answers at once, this only bounds a hung one. Connecting is part of the call.
 inline constexpr std::chrono::milliseconds kSystemBusCallBound{4000};
 // Once a call has gone unanswered, the bus itself may be frozen: until anything
-// answers again, a call waits no longer than this (the bus daemon answers for an
-// absent service in a few milliseconds, a living service as fast).
-inline constexpr std::chrono::milliseconds kSilentBusBound{1000};
+// answers again, a call waits no longer than this for the bus daemon (which
+// answers a ping in a few milliseconds); once it answers, the call has its own
+// bound again.
+//
+// The night's budget on a frozen bus, from the window's return to the last
+// action: the alarm's file up to 1 s and the tone 5 s, then the hang-up's call
+// that finds the bus silent 1 s (kHangUpCallBound), then each shutdown route
+// 0.5 s: 8 s at worst, within the 10 s promised with room for a loaded machine.
+inline constexpr std::chrono::milliseconds kSilentBusBound{500};
 
 // One call on its way: made by start(), answered by the bus thread.
 class PendingBusCall;
@@ -81,12 +87,25 @@ class PendingBusCall {
   std::shared_ptr<State> state_;
 };
 
+// The error of a call that went to the bus and got no answer in time; its text
+// says so, and that the service may still carry the call out.
+inline const QString kNoAnswerError = QStringLiteral("otboy.Error.NoAnswer");
+QDBusMessage noAnswer(const QDBusMessage& message, std::chrono::milliseconds bound);
+// The call was sent and its answer did not come in time.
+bool wentUnanswered(const QDBusMessage& reply);
+
 // The reply says that the service could not be reached at all (no bus, the
 // name not on the bus, no answer in time), as opposed to a refusal.
 bool isUnreachable(const QDBusMessage& reply);
 
 // An error reply as the trail gives it: the D-Bus error name and message, as
-// they came ("not reachable: ..." or "refused: ..." put in front).
+// they came ("not reachable: ..." or "refused: ..." put in front); a call sent
+// but unanswered as "SERVICE: no answer within N s; the service may still carry
+// it out".
 std::string describeFailure(const QString& service, const QDBusMessage& reply);
+
+// The same failure for the user, in Russian: the route (`route`, e.g. "Менеджер
+// сеансов logind"), what it means, and the service's own words after it.
+std::string describeFailureForUser(const QString& route, const QDBusMessage& reply);
 
 }  // namespace otboy::linux_backend

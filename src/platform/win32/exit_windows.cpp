@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "platform/win32/binding.h"
+#include "platform/win32/text.h"
 #include "runtime/trail.h"
 
 namespace otboy::win32 {
@@ -22,9 +23,14 @@ class User32ExitWindows : public ExitWindowsService {
     auto* exitWindows = exitWindows_.get();
     const BOOL accepted = exitWindows(flags, reserved);
     // Said at once: Windows ends the session, the program with it, soon after.
-    writeTrail("shutdown", accepted
-                               ? "Windows accepted the shutdown (ExitWindowsEx)"
-                               : "ExitWindowsEx refused: error " + std::to_string(GetLastError()));
+    if (accepted) {
+      writeTrail("shutdown", "Windows accepted the shutdown (ExitWindowsEx)");
+    } else {
+      const DWORD error = GetLastError();
+      const std::string meaning = systemMessage(error);
+      writeTrail("shutdown", "ExitWindowsEx refused: error " + std::to_string(error) +
+                                 (meaning.empty() ? "" : " (" + meaning + ")"));
+    }
     return accepted;
   }
 

@@ -54,7 +54,7 @@ class AnsiCodec : public LocaleCodec {
     std::string ansi = ansiFromWide(wideFromUtf8(text), &exact);
     if (!exact) {
       writeTrail("code page",
-                 "\"" + text + "\" holds characters outside the ANSI code page; not opened");
+                 trailQuoted(text) + " holds characters outside the ANSI code page; not opened");
     }
     return ansi;
   }

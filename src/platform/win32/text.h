@@ -14,4 +14,8 @@ std::string utf8FromWide(const std::wstring& text);
 std::string ansiFromWide(const std::wstring& text, bool* exact = nullptr);
 std::wstring wideFromAnsi(const std::string& text);
 
+// The system's own words for an error number or an HRESULT, without the line end;
+// empty when it has none.
+std::string systemMessage(unsigned long code);
+
 }  // namespace otboy::win32

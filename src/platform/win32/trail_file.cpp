@@ -15,6 +15,9 @@ namespace otboy::win32 {
 namespace {
 
 constexpr int kKeptDays = 31;
+// A month of nights many times over, and still quick to read at start.
+constexpr size_t kKeptLines = 1000;
+constexpr size_t kKeptBytes = 1024 * 1024;
 constexpr size_t kDateLength = 10;  // YYYY-MM-DD
 
 std::string dateOf(const SYSTEMTIME& day) {
@@ -89,10 +92,13 @@ void append(const std::wstring& path, const std::string& text) {
   CloseHandle(file);
 }
 
-void dropOldLines(const std::wstring& path) {
+}  // namespace
+
+void trimTrailFile(const std::wstring& path) {
   const std::string text = readWhole(path);
   if (text.empty()) return;
-  const std::string kept = keepLinesSince(text, dateDaysAgo(kKeptDays));
+  const std::string kept =
+      keepLastLines(keepLinesSince(text, dateDaysAgo(kKeptDays)), kKeptLines, kKeptBytes);
   if (kept.size() == text.size()) return;
   // A whole new file in place of the old, never half of one.
   const std::wstring fresh = path + L".new";
@@ -102,6 +108,8 @@ void dropOldLines(const std::wstring& path) {
     DeleteFileW(fresh.c_str());
   }
 }
+
+namespace {
 
 void toFileAndDebugger(std::string_view line) {
   static const std::wstring path = trailFilePath();
@@ -134,13 +142,27 @@ std::string keepLinesSince(const std::string& text, const std::string& firstKept
   return kept;
 }
 
+std::string keepLastLines(const std::string& text, size_t lines, size_t bytes) {
+  // Back from the end, a line at a time; a last line without its end counts too.
+  size_t start = text.size();
+  size_t counted = 0;
+  while (start > 0 && counted < lines) {
+    const size_t previous = start >= 2 ? text.rfind('\n', start - 2) : std::string::npos;
+    const size_t lineStart = previous == std::string::npos ? 0 : previous + 1;
+    if (text.size() - lineStart > bytes) break;
+    start = lineStart;
+    ++counted;
+  }
+  return text.substr(start);
+}
+
 void installTrailFile() {
   static std::once_flag once;
   std::call_once(once, [] {
     const std::wstring path = trailFilePath();
     if (!path.empty()) {
       CreateDirectoryW(folderOf(path).c_str(), nullptr);
-      dropOldLines(path);
+      trimTrailFile(path);
     }
     setTrailSink(&toFileAndDebugger);
   });

@@ -11,11 +11,14 @@
 #include <objbase.h>
 #include <oleauto.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "platform/win32/text.h"
+#include "platform/win32/wmi_object.h"
 #include "runtime/run_time_error.h"
+#include "runtime/trail.h"
 
 namespace otboy::win32 {
 
@@ -74,6 +77,30 @@ HRESULT callByName(IDispatch* object, const wchar_t* name, VARIANT* arguments, U
   return hr;
 }
 
+std::string withMeaning(const std::string& what, unsigned long code) {
+  const std::string meaning = systemMessage(code);
+  return meaning.empty() ? what : what + " (" + meaning + ")";
+}
+
+std::string describeHresult(HRESULT hr) {
+  char number[16] = {};
+  std::snprintf(number, sizeof number, "0x%08lx", static_cast<unsigned long>(hr));
+  return withMeaning(std::string("HRESULT ") + number, static_cast<unsigned long>(hr));
+}
+
+// The error of a failed call, with why: the shutdown request writes it to the
+// trail and, when both routes failed, shows it.
+[[noreturn]] void failed(const char* call, const std::string& why) {
+  const RunTimeError error = RunTimeError::objectMethodFailed(call);
+  throw RunTimeError(error.number(), error.message() + ": " + why);
+}
+
+// The same for Win32Shutdown, whose failure only this layer sees: its own line.
+[[noreturn]] void shutdownFailed(const std::string& why, const std::string& whyForUser) {
+  writeTrail("shutdown", "management route: Win32Shutdown failed: " + why);
+  failed("Win32Shutdown", whyForUser);
+}
+
 class WmiObject : public ManagementObject {
  public:
   explicit WmiObject(IDispatch* object) : object_(object) {}
@@ -84,9 +111,20 @@ class WmiObject : public ManagementObject {
     argument.vt = VT_I2;
     argument.iVal = flags;
     Variant result;
-    if (FAILED(callByName(object_.get(), L"Win32Shutdown", &argument, 1, &result.value))) {
-      throw RunTimeError::objectMethodFailed("Win32Shutdown");
+    const HRESULT hr = callByName(object_.get(), L"Win32Shutdown", &argument, 1, &result.value);
+    if (FAILED(hr)) shutdownFailed(describeHresult(hr), describeHresult(hr));
+    // The method's own answer, a uint32: 0 taken, anything else a refusal (the
+    // privilege not held, say), which the call's success does not show.
+    Variant answer;
+    if (FAILED(VariantChangeType(&answer.value, &result.value, 0, VT_UI4))) {
+      shutdownFailed("an answer that is not a number", "ответ не число");
     }
+    const unsigned long code = answer.value.ulVal;
+    if (code != 0) {
+      shutdownFailed(withMeaning("returned " + std::to_string(code), code),
+                     withMeaning("ответ " + std::to_string(code), code));
+    }
+    writeTrail("shutdown", "Windows accepted the shutdown (Win32Shutdown)");
   }
 
  private:
@@ -102,10 +140,10 @@ class WmiCollection : public ManagementCollection {
     Variant element;
     ULONG fetched = 0;
     const HRESULT hr = enumerator_->Next(1, &element.value, &fetched);
-    if (FAILED(hr)) throw RunTimeError::objectMethodFailed("For Each");
+    if (FAILED(hr)) failed("For Each", describeHresult(hr));
     if (hr == S_FALSE || fetched == 0) return nullptr;
     if (element.value.vt != VT_DISPATCH || element.value.pdispVal == nullptr) {
-      throw RunTimeError::objectMethodFailed("For Each");
+      failed("For Each", "an element that is no object");
     }
     IDispatch* object = element.value.pdispVal;
     object->AddRef();
@@ -122,9 +160,10 @@ class WmiCollection : public ManagementCollection {
     IUnknown* unknown = nullptr;
     if (SUCCEEDED(hr) && result.value.vt == VT_UNKNOWN) unknown = result.value.punkVal;
     if (SUCCEEDED(hr) && result.value.vt == VT_DISPATCH) unknown = result.value.pdispVal;
-    if (unknown == nullptr) throw RunTimeError::objectMethodFailed("For Each");
+    if (FAILED(hr)) failed("For Each", describeHresult(hr));
+    if (unknown == nullptr) failed("For Each", "no enumerator");
     hr = unknown->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(enumerator_.out()));
-    if (FAILED(hr)) throw RunTimeError::objectMethodFailed("For Each");
+    if (FAILED(hr)) failed("For Each", describeHresult(hr));
   }
 
   Ref<IDispatch> collection_;
@@ -143,8 +182,9 @@ class WmiService : public ManagementService {
     Variant result;
     const HRESULT hr = callByName(service_.get(), L"ExecQuery", &argument, 1, &result.value);
     VariantClear(&argument);
-    if (FAILED(hr) || result.value.vt != VT_DISPATCH || result.value.pdispVal == nullptr) {
-      throw RunTimeError::objectMethodFailed("ExecQuery");
+    if (FAILED(hr)) failed("ExecQuery", describeHresult(hr));
+    if (result.value.vt != VT_DISPATCH || result.value.pdispVal == nullptr) {
+      failed("ExecQuery", "no collection");
     }
     IDispatch* collection = result.value.pdispVal;
     collection->AddRef();
@@ -162,12 +202,20 @@ class WmiMonikers : public ManagementMonikers {
     IDispatch* service = nullptr;
     const HRESULT hr = CoGetObject(wideFromUtf8(moniker).c_str(), nullptr, IID_IDispatch,
                                    reinterpret_cast<void**>(&service));
-    if (FAILED(hr) || service == nullptr) throw RunTimeError::cannotCreateObject(moniker);
+    if (FAILED(hr) || service == nullptr) {
+      const RunTimeError error = RunTimeError::cannotCreateObject(moniker);
+      throw RunTimeError(error.number(),
+                         error.message() + ": " + (FAILED(hr) ? describeHresult(hr) : "no object"));
+    }
     return std::make_shared<WmiService>(service);
   }
 };
 
 }  // namespace
+
+std::unique_ptr<ManagementObject> makeWmiObject(IDispatch* object) {
+  return std::make_unique<WmiObject>(object);
+}
 
 std::unique_ptr<ManagementMonikers> makeWmiMonikers() {
   return std::make_unique<WmiMonikers>();

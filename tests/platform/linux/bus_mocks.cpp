@@ -60,11 +60,12 @@ void MockBus::clearCalls(const QString& service, const QString& path) {
 }
 
 void MockBus::makeFail(const QString& service, const QString& path, const QString& interface,
-                       const QString& method, const QString& inSignature) {
+                       const QString& method, const QString& inSignature, const QString& errorName,
+                       const QString& errorMessage) {
   call(service, path, kMockInterface, QStringLiteral("AddMethod"),
        {interface, method, inSignature, QString(),
-        QStringLiteral("raise dbus.exceptions.DBusException('Not allowed', "
-                       "name='org.freedesktop.DBus.Error.AccessDenied')")});
+        QStringLiteral("raise dbus.exceptions.DBusException(%1, name='%2')")
+            .arg(QStringLiteral("'%1'").arg(errorMessage), errorName)});
 }
 
 void MockBus::reset(const QString& service, const QString& mainPath) {

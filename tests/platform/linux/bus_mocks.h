@@ -31,8 +31,11 @@ class MockBus {
                                         const QString& method);
   void clearCalls(const QString& service, const QString& path);
   // Makes `method` of the mock object at `path` fail with a D-Bus error.
-  void makeFail(const QString& service, const QString& path, const QString& interface,
-                const QString& method, const QString& inSignature);
+  void makeFail(
+      const QString& service, const QString& path, const QString& interface, const QString& method,
+      const QString& inSignature,
+      const QString& errorName = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+      const QString& errorMessage = QStringLiteral("Not allowed"));
   // The mock back in its state after start (the template loaded afresh).
   void reset(const QString& service, const QString& mainPath);
   bool hasOwner(const QString& service);

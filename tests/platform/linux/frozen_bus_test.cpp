@@ -179,26 +179,40 @@ TEST_F(FrozenBus, AfterConnectingTheShutdownRequestsAreNotLeftForTheMorning) {
   int32_t returnCode = -1;
   HangUp(*night.dialUp, *night.codec, "", returnCode);
   ASSERT_EQ(returnCode, kRasSuccess) << "connected and answered before the freeze";
+  std::string trail;
   {
     Frozen frozen(busDaemon());
     QElapsedTimer clock;
     clock.start();
+    testing::internal::CaptureStderr();
     night.failInTime(clock);
+    trail = testing::internal::GetCapturedStderr();
+  }
+  // The two requests were never sent, and the trail says no more than that.
+  for (const std::string service : {"logind", "systemd"}) {
+    const std::string line = " shutdown: " + service + " not reachable: ";
+    EXPECT_NE(trail.find(line), std::string::npos) << trail;
+    EXPECT_EQ(trail.find(" shutdown: " + service + ": no answer"), std::string::npos) << trail;
   }
   expectNoShutdownLater();
   EXPECT_NE(night.exitWindows->ExitWindowsEx(EWX_SHUTDOWN, 0), 0);
   EXPECT_EQ(bus.methodCalls(kLogind, kLogindPath, QStringLiteral("PowerOff")).size(), 1u);
 }
 
-// NetworkManager stops at the second of eight hang-ups: the hang-up as a whole
-// keeps its bound, the rest are not asked for, and logind is still served.
-TEST_F(FrozenBus, NetworkManagerStoppingHalfWayCostsTheHangUpOneBound) {
+// NetworkManager stops at one of eight hang-ups: the hang-up as a whole keeps
+// its bound, the rest are not asked for, logind is still served, and each line
+// names the connection it is about.
+class FrozenBusNetworkManagerStopping : public FrozenBus,
+                                        public testing::WithParamInterface<int> {};
+
+TEST_P(FrozenBusNetworkManagerStopping, CostsTheHangUpOneBoundAndEveryLineNamesItsConnection) {
+  const int stopsAt = GetParam();  // the DeactivateConnection call that freezes it
   QStringList active;
   for (int i = 0; i < 8; ++i) {
     const QString device =
         nm.addEthernetDevice(QStringLiteral("mock_Modem%1").arg(i), QStringLiteral("ppp%1").arg(i));
     active << nm.activate({device},
-                          nm.addConnection(QStringLiteral("Модем %1").arg(i),
+                          nm.addConnection(QStringLiteral("Модем %1").arg(i + 1),
                                            i % 2 == 0 ? QStringLiteral("pppoe") : "vpn"),
                           QString::number(i + 1));
   }
@@ -207,10 +221,11 @@ TEST_F(FrozenBus, NetworkManagerStoppingHalfWayCostsTheHangUpOneBound) {
            {QStringLiteral("org.freedesktop.NetworkManager"),
             QStringLiteral("DeactivateConnection"), QStringLiteral("o"), QString(),
             QStringLiteral("self._otboy_calls = getattr(self, '_otboy_calls', 0) + 1\n"
-                           "if self._otboy_calls == 2:\n"
+                           "if self._otboy_calls == %1:\n"
                            "    import os, signal\n"
                            "    os.kill(os.getpid(), signal.SIGSTOP)\n"
-                           "self.deactivate_connection(self, args[0])\n")});
+                           "self.deactivate_connection(self, args[0])\n")
+                .arg(stopsAt)});
   const pid_t networkManager = owner(bus, NetworkManagerMock::kService);
   ASSERT_NE(networkManager, 0);
   const auto dialUp = linux_backend::makeNetworkManagerDialUp(link);
@@ -230,11 +245,65 @@ TEST_F(FrozenBus, NetworkManagerStoppingHalfWayCostsTheHangUpOneBound) {
   EXPECT_EQ(returnCode, kRasErrorServiceUnavailable);
   EXPECT_LT(hangUpMs, kNoticedMs);
   EXPECT_EQ(bus.methodCalls(kLogind, kLogindPath, QStringLiteral("PowerOff")).size(), 1u);
-  // The first went down; the second was under way when NetworkManager stopped;
-  // the other six were never asked for.
-  EXPECT_EQ(nm.deactivated(), active.mid(0, 2));
-  EXPECT_NE(trail.find("No answer within the hang-up's 3 s, not asked again"), std::string::npos)
+  // The ones before went down; the one under way when NetworkManager stopped was
+  // delivered; the others were never asked for.
+  EXPECT_EQ(nm.deactivated(), active.mid(0, stopsAt));
+  EXPECT_NE(trail.find("An earlier call of the hang-up went unanswered, not asked"),
+            std::string::npos)
       << trail;
+  // One line for each connection not hung up, each under its own name; the one
+  // that was under way may still go down.
+  for (int i = stopsAt; i <= 8; ++i) {
+    const std::string line = " dial-up: \"Модем " + std::to_string(i) + "\" not hung up: ";
+    const size_t at = trail.find(line);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << trail;
+    EXPECT_EQ(trail.find(line, at + 1), std::string::npos) << "twice: " << line;
+    const std::string rest = trail.substr(at, trail.find('\n', at) - at);
+    if (i == stopsAt) {
+      EXPECT_NE(rest.find("NetworkManager: no answer within 1 s"), std::string::npos) << rest;
+      EXPECT_NE(rest.find("the service may still carry it out"), std::string::npos) << rest;
+    } else {
+      EXPECT_NE(rest.find("NetworkManager not reachable: "), std::string::npos) << rest;
+    }
+  }
+  size_t dialUpLines = 0;
+  for (size_t at = trail.find(" dial-up: "); at != std::string::npos;
+       at = trail.find(" dial-up: ", at + 1)) {
+    ++dialUpLines;
+  }
+  EXPECT_EQ(dialUpLines, static_cast<size_t>(9 - stopsAt)) << trail;
+}
+
+INSTANTIATE_TEST_SUITE_P(AtTheFirstOrSecond, FrozenBusNetworkManagerStopping,
+                         testing::Values(1, 2));
+
+// logind stops with the power-off request in hand and wakes later: the bus
+// cannot take a sent call back, so the line says it may still be carried out,
+// as it then is.
+TEST_F(FrozenBus, AnUnansweredPowerOffIsWrittenAsOneThatMayStillBeCarriedOut) {
+  const auto exitWindows = linux_backend::makeLogindExitWindows(link);
+  testing::internal::CaptureStderr();
+  {
+    Frozen frozen(owner(bus, kLogind));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(exitWindows->ExitWindowsEx(EWX_SHUTDOWN, 0), 0);
+    EXPECT_LT(clock.elapsed(), kNoticedMs);
+  }
+  const std::string trail = testing::internal::GetCapturedStderr();
+  EXPECT_NE(
+      trail.find(" shutdown: logind: no answer within 4 s; the service may still carry it out"),
+      std::string::npos)
+      << trail;
+  EXPECT_EQ(trail.find("not reachable"), std::string::npos) << trail;
+  QElapsedTimer clock;
+  clock.start();
+  while (bus.methodCalls(kLogind, kLogindPath, QStringLiteral("PowerOff")).empty() &&
+         clock.elapsed() < kNoticedMs) {
+    QThread::msleep(50);
+  }
+  EXPECT_EQ(bus.methodCalls(kLogind, kLogindPath, QStringLiteral("PowerOff")).size(), 1u)
+      << "woken, logind does what it was asked";
 }
 
 // logind stops while the computer is to be held awake: the hold says it failed,
@@ -255,7 +324,10 @@ TEST_F(FrozenBus, FrozenLogindNeverLeavesTwoLocks) {
     EXPECT_LT(clock.elapsed(), kNoticedMs);
   }
   const std::string trail = testing::internal::GetCapturedStderr();
-  EXPECT_NE(trail.find(" keep-awake: logind not reachable: "), std::string::npos) << trail;
+  EXPECT_NE(trail.find(" keep-awake: logind: no answer within 4 s; the service may still carry it "
+                       "out"),
+            std::string::npos)
+      << trail;
   EXPECT_EQ(std::count(trail.begin(), trail.end(), '\n'), 1) << trail;
   EXPECT_EQ(settledInhibitors(bus, 0), 0u) << "the late lock was kept";
   EXPECT_TRUE(keepAwake->hold("Установленно на 03:45"));

@@ -160,6 +160,71 @@ TEST_F(ShutdownRoutes, RefusalsAreReportedAndDoNotStopTheOtherRoute) {
             "shutdown: systemd refused: org.freedesktop.DBus.Error.AccessDenied: Not allowed");
 }
 
+// The box of a refused power-off tells, in the user's words, which route
+// refused and why, the service's own words after them; the error keeps its number.
+TEST_F(ShutdownRoutes, ARefusalIsToldInTheUsersWordsWithTheServicesOwnAfterThem) {
+  struct Case {
+    QString errorName;
+    QString errorMessage;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {QStringLiteral("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired"),
+       QStringLiteral("Interactive authentication required."),
+       "система запросила пароль администратора, а ввести его было некому. Ответ службы: "
+       "Interactive authentication required."},
+      {QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"), QStringLiteral("Not allowed"),
+       "доступ запрещён. Ответ службы: Not allowed"},
+      {QStringLiteral("org.freedesktop.login1.BlockedByInhibitorLock"),
+       QStringLiteral("Operation inhibited by \"Обновления\""),
+       "выключение запретила другая программа. Ответ службы: Operation inhibited by "
+       "\"Обновления\""},
+      {QStringLiteral("org.example.Unheard"), QStringLiteral("Something else"),
+       "запрос отклонён. Ответ службы: Something else"},
+  };
+  for (const Case& c : cases) {
+    bus.makeFail(kLogind, kLogindPath, kLogindManager, QStringLiteral("PowerOff"), "b", c.errorName,
+                 c.errorMessage);
+    bus.makeFail(kSystemd, kSystemdPath, kSystemdManager, QStringLiteral("StartUnit"), "ss",
+                 c.errorName, c.errorMessage);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(exitWindows->ExitWindowsEx(EWX_SHUTDOWN, 0), 0);
+    EXPECT_EQ(exitWindows->refusalForUser(),
+              "Менеджер сеансов logind не принял запрос на выключение: " + c.why)
+        << c.errorName.toStdString();
+    const auto found = instances(*monikers, kMoniker, kQuery);
+    ASSERT_EQ(found.size(), 1u);
+    try {
+      found[0]->Win32Shutdown(1);
+      ADD_FAILURE() << "accepted: " << c.errorName.toStdString();
+    } catch (const RunTimeError& error) {
+      EXPECT_EQ(error.number(), 440);
+      EXPECT_EQ(error.message(),
+                "Системный менеджер systemd не принял запрос на выключение: " + c.why);
+    }
+    // The trail keeps the services' words as they came.
+    const std::string trail = testing::internal::GetCapturedStderr();
+    EXPECT_NE(trail.find("shutdown: logind refused: " + c.errorName.toStdString() + ": " +
+                         c.errorMessage.toStdString()),
+              std::string::npos)
+        << trail;
+  }
+  // Accepted later: nothing left to tell.
+  bus.reset(kLogind, kLogindPath);
+  EXPECT_NE(exitWindows->ExitWindowsEx(EWX_SHUTDOWN, 0), 0);
+  EXPECT_EQ(exitWindows->refusalForUser(), "");
+}
+
+// Run with no logind at all: the route is named, and what that means.
+TEST(ShutdownWithoutLogind, TheBoxSaysTheSessionManagerIsNotThere) {
+  MockBus bus;
+  ASSERT_FALSE(bus.hasOwner(kLogind));
+  const auto exitWindows = makeLogindExitWindows();
+  EXPECT_EQ(exitWindows->ExitWindowsEx(EWX_SHUTDOWN, 0), 0);
+  EXPECT_EQ(exitWindows->refusalForUser(),
+            "Менеджер сеансов logind не принял запрос на выключение: служба не запущена.");
+}
+
 // Run with systemd's mock only.
 TEST(ShutdownWithoutLogind, ExitWindowsFailsAndTheManagementRouteStillWorks) {
   MockBus bus;

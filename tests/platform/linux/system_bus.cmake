@@ -53,7 +53,7 @@ otboy_bus_scenario(system_bus.keep_awake_no_bus otboy_keep_awake_test "KeepAwake
                    --no-bus)
 
 otboy_system_bus_test(otboy_frozen_bus_test SOURCES ${_here}/frozen_bus_test.cpp LIBS otboy_dialup)
-otboy_bus_scenario(system_bus.frozen_bus otboy_frozen_bus_test "FrozenBus.*" --networkmanager
+otboy_bus_scenario(system_bus.frozen_bus otboy_frozen_bus_test "*FrozenBus*" --networkmanager
                    --logind --systemd)
 
 # Half an hour off UTC, so that a clock showing UTC would be seen.

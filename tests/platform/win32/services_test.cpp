@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -74,7 +77,8 @@ TEST_F(Win32AnsiCodePage, ANameOutsideTheCodePageIsNeverALookAlikeAndIsSaid) {
             "play C:\\\xCC\xF3\xE7\xFB\xEA\xE0\\\xD3\xF2\xF0\xEE.wav");
   setTrailSink(nullptr);
   ASSERT_EQ(trailSeen.size(), 1u);
-  EXPECT_NE(trailSeen[0].find("code page: \"play C:\\Музыка\\café.wav\" holds characters "
+  // Escaped as every quoted text of the trail is: the backslashes doubled.
+  EXPECT_NE(trailSeen[0].find("code page: \"play C:\\\\Музыка\\\\café.wav\" holds characters "
                               "outside the ANSI code page; not opened"),
             std::string::npos)
       << trailSeen[0];
@@ -110,6 +114,92 @@ TEST(Win32TrailFile, LinesGoToTheUsersFolderDatedAndAMonthIsKept) {
   const size_t appended = got.find("\r\n") + 2;
   EXPECT_EQ(got.substr(appended, line.size()), line) << got;
   EXPECT_EQ(got.substr(got.size() - 30), " hang-up: 2 connections down\r\n") << got;
+}
+
+// The day `days` before today, local time, counted on the calendar.
+std::string localDateDaysAgo(int days) {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  const std::chrono::sys_days today{std::chrono::year{now.wYear} / std::chrono::month{now.wMonth} /
+                                    std::chrono::day{now.wDay}};
+  const std::chrono::year_month_day then{today - std::chrono::days{days}};
+  char text[16] = {};
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(then.year()),
+                static_cast<unsigned>(then.month()), static_cast<unsigned>(then.day()));
+  return text;
+}
+
+std::string readAll(const std::wstring& path) {
+  std::ifstream in(std::filesystem::path(path), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::wstring freshTrailFile(const std::string& text) {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  static int made = 0;
+  const std::wstring path = std::wstring(temp) + L"otboy trail " +
+                            std::to_wstring(GetCurrentProcessId()) + L"-" +
+                            std::to_wstring(++made) + L".log";
+  std::ofstream(std::filesystem::path(path), std::ios::binary) << text;
+  return path;
+}
+
+// A month is 31 days: the line of 30 and of 31 days ago stay, that of 32 goes.
+TEST(Win32TrailFile, ThirtyAndThirtyOneDaysAreKeptThirtyTwoDropped) {
+  const std::string line30 = localDateDaysAgo(30) + " otboy: 03:45 alarm: thirty\r\n";
+  const std::string line31 = localDateDaysAgo(31) + " otboy: 03:45 alarm: thirty-one\r\n";
+  const std::string line32 = localDateDaysAgo(32) + " otboy: 03:45 alarm: thirty-two\r\n";
+  const std::wstring path = freshTrailFile(line32 + line31 + line30);
+  win32::trimTrailFile(path);
+  EXPECT_EQ(readAll(path), line31 + line30);
+  DeleteFileW(path.c_str());
+}
+
+// However many nights it holds, the file keeps its last 1,000 lines, and no more
+// than 1 MB.
+TEST(Win32TrailFile, TheFileKeepsItsLastThousandLines) {
+  const std::string today = localDateDaysAgo(0);
+  std::string text;
+  for (int i = 1; i <= 1500; ++i)
+    text += today + " otboy: 03:45 line " + std::to_string(i) + "\r\n";
+  const std::wstring path = freshTrailFile(text);
+  win32::trimTrailFile(path);
+  const std::string kept = readAll(path);
+  EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'), 1000);
+  EXPECT_EQ(kept.rfind(today + " otboy: 03:45 line 501\r\n", 0), 0u) << kept.substr(0, 80);
+  EXPECT_EQ(kept.substr(kept.size() - 11), "line 1500\r\n");
+  DeleteFileW(path.c_str());
+
+  // Long lines: the last megabyte's whole lines.
+  const std::string wide = today + " otboy: " + std::string(4000, 'x') + "\r\n";
+  std::string big;
+  for (int i = 0; i < 400; ++i) big += wide;
+  const std::wstring bigPath = freshTrailFile(big);
+  win32::trimTrailFile(bigPath);
+  const std::string keptBig = readAll(bigPath);
+  EXPECT_LE(keptBig.size(), 1024u * 1024u);
+  EXPECT_EQ(keptBig.size() % wide.size(), 0u) << "only whole lines";
+  EXPECT_EQ(keptBig.size() / wide.size(), 1024u * 1024u / wide.size());
+  DeleteFileW(bigPath.c_str());
+}
+
+TEST(Win32TrailFile, TheLastLinesAreKeptWhole) {
+  struct Case {
+    const char* text;
+    size_t lines;
+    size_t bytes;
+    const char* kept;
+  } const cases[] = {
+      {"a\nb\nc\n", 2, 100, "b\nc\n"},    {"a\nb\nc", 2, 100, "b\nc"},
+      {"a\nb\nc\n", 5, 100, "a\nb\nc\n"}, {"aa\nbb\ncc\n", 5, 7, "bb\ncc\n"},
+      {"aa\nbb\ncc\n", 5, 2, ""},         {"", 5, 100, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(win32::keepLastLines(c.text, c.lines, c.bytes), c.kept) << c.text;
+  }
 }
 
 TEST(Win32TrailFile, LinesOlderThanTheFirstDayKeptAreDropped) {
