@@ -5,6 +5,7 @@ keyboard alone, and the changes the program announces (the armed caption, the
 status in the time field, the box of a failed hang-up)."""
 
 import os
+import re
 import subprocess
 import time
 
@@ -153,6 +154,120 @@ class Reader:
 
     def windows(self):
         return [(c.getRoleName(), c.name) for c in children(self._app)]
+
+
+# The speech module Orca speaks through: speech-dispatcher's generic module
+# running a command that says nothing, its sound going to libao's null driver,
+# so what Orca speaks is read from its debug log alone.
+SPEECHD_CONF = """LogLevel 3
+AudioOutputMethod "libao"
+DefaultModule silent
+AddModule "silent" "sd_generic" "silent.conf"
+"""
+SILENT_MODULE = """GenericExecuteSynth "true"
+AddVoice "ru" "MALE1" "ru"
+AddVoice "en" "MALE1" "en"
+"""
+# One utterance of its debug log: "HH:MM:SS.micro - SPEECH OUTPUT: 'text'{voice}",
+# the text perhaps over several lines.
+# Orca as installed, its debug log written line by line (Orca leaves it to the
+# block buffer, so the last minutes would come only as it ends).
+ORCA_LINE_BUFFERED = """
+import builtins, runpy, sys
+log, real_open = sys.argv[1], builtins.open
+def line_buffered(name, mode="r", *args, **kwargs):
+    if name == log and "w" in mode and not args:
+        kwargs["buffering"] = 1
+    return real_open(name, mode, *args, **kwargs)
+builtins.open = line_buffered
+sys.argv = ["orca"] + sys.argv[2:]
+runpy.run_path("/usr/bin/orca", run_name="__main__")
+"""
+SPOKEN = re.compile(r"^([\d:.]+) - SPEECH OUTPUT: '(.*?)'(?: voice=\S+)? ?\{", re.S | re.M)
+
+
+class Orca:
+    """The real screen reader on the case's buses, with a speech module that
+    says nothing; what it speaks is read from its debug log."""
+
+    def __init__(self, s, reader):
+        self._s = s
+        work = os.path.join(s.work, "orca")
+        prefs = os.path.join(work, "prefs")
+        conf = os.path.join(work, "speechd")
+        os.makedirs(prefs)
+        os.makedirs(os.path.join(conf, "modules"))
+        with open(os.path.join(conf, "speechd.conf"), "w", encoding="utf-8") as out:
+            out.write(SPEECHD_CONF)
+        with open(os.path.join(conf, "modules", "silent.conf"), "w", encoding="utf-8") as out:
+            out.write(SILENT_MODULE)
+        speechd_home = os.path.join(work, "speechd-home")
+        os.makedirs(speechd_home)
+        with open(os.path.join(speechd_home, ".libao"), "w", encoding="utf-8") as out:
+            out.write("default_driver=null\n")
+        socket = os.path.join(work, "speechd.sock")
+        env = dict(reader._env, SPEECHD_ADDRESS="unix_socket:" + socket, LANG="C.UTF-8",
+                   LC_ALL="C.UTF-8", AT_SPI_BUS_ADDRESS=os.environ["AT_SPI_BUS_ADDRESS"])
+        s.processes.start("speech-dispatcher",
+                          ["speech-dispatcher", "-s", "-t", "0", "-C", conf, "-c", "unix_socket",
+                           "-S", socket, "-L", work],
+                          env=dict(env, HOME=speechd_home), stdout=subprocess.DEVNULL,
+                          stderr=open(os.path.join(work, "speechd.err"), "wb"))
+        wait_for("the speech server", lambda: os.path.exists(socket), 20)
+        self.log_path = os.path.join(s.artifacts, "orca-debug.log")
+        s.processes.start("orca", ["/usr/bin/python3", "-c", ORCA_LINE_BUFFERED, self.log_path,
+                                   "-u", prefs, "--debug-file", self.log_path],
+                          env=env, stdout=subprocess.DEVNULL,
+                          stderr=open(os.path.join(work, "orca.err"), "wb"))
+        wait_for("Orca listening", lambda: "SPEECH OUTPUT" in self._log(), 60)
+        self._mark = 0
+        self._mark_offset = 0
+
+    def _log(self):
+        try:
+            with open(self.log_path, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def spoken(self):
+        """Everything Orca has spoken, in order."""
+        return [m.group(2) for m in SPOKEN.finditer(self._log())]
+
+    def when(self, utterance):
+        """The time Orca spoke `utterance` last, by its log's clock."""
+        stamps = [m.group(1) for m in SPOKEN.finditer(self._log()) if m.group(2) == utterance]
+        check(stamps, f"Orca never spoke {utterance!r}")
+        h, m, sec = stamps[-1].split(":")
+        today = time.mktime(time.localtime()[:3] + (0, 0, 0, 0, 0, -1))
+        return today + int(h) * 3600 + int(m) * 60 + float(sec)
+
+    def spoke_before(self, utterance, event):
+        """Whether Orca spoke `utterance` since the mark before it was told of
+        `event`."""
+        text = self._log()
+        spoken = [m.start() for m in SPOKEN.finditer(text, self._mark_offset)
+                  if m.group(2) == utterance]
+        check(spoken, f"Orca did not speak {utterance!r} since the mark")
+        return text.find(f"OBJECT EVENT: {event}", self._mark_offset, spoken[0]) == -1
+
+    def mark(self):
+        """From here on: what `since_mark` gives."""
+        self._mark = len(self.spoken())
+        self._mark_offset = len(self._log())
+
+    def since_mark(self):
+        return self.spoken()[self._mark:]
+
+    def hears(self, what, predicate, timeout):
+        """Waits until something Orca spoke since the mark fits `predicate`."""
+        def found():
+            return [u for u in self.since_mark() if predicate(u)]
+        try:
+            return wait_for(what, found, timeout)
+        except CaseFailure:
+            log(f"Orca spoke since the mark: {self.since_mark()!r}")
+            raise
 
 
 def children(acc):
@@ -344,7 +459,62 @@ def a11y_refused_hangup(s):
     s.app.quit()
 
 
+def start_with_orca(s, bus_network=False):
+    reader = Reader(s)
+    orca = Orca(s, reader)
+    dialups = add_network(s)[1] if bus_network else []
+    s.extra_env.update(reader.program_env())
+    window = s.start_program()
+    reader.application()
+    return reader, orca, window, dialups
+
+
+def a11y_orca_night(s):
+    """The night as Orca speaks it, driven by the keyboard alone: the new name at
+    OK before the window goes, the window back at the time, «Отключенно» after
+    the hang-up with no key pressed."""
+    reader, orca, window, dialups = start_with_orca(s, bus_network=True)
+    orca.hears(f"Orca speaking the window {MAIN_CAPTION!r}",
+               lambda u: MAIN_CAPTION in u, 30)
+    s.display.activate(window)
+    orca.hears("Orca speaking the field «Время»", lambda u: u == ":", 20)
+    # Tick «Рассоединение с интернетом» and come back to the time field.
+    s.display.key("Tab", "space", "shift+Tab")
+    s.app.expect_ticks(window, True, False, False, "after Space")
+    while True:
+        left = 60 - time.time() % 60
+        if left >= 25 + (6 if s.slow else 3):
+            break
+        time.sleep(left + 0.3)
+    text = now_text(time.localtime())
+    caption = f"{ARMED_CAPTION} {text}"
+    s.display.type(text)
+    orca.mark()
+    armed_at = time.time()
+    s.display.key("alt+o")
+    orca.hears(f"Orca speaking {caption!r} at OK", lambda u: u == caption, 10)
+    at_ok = orca.since_mark()
+    log(f"Orca spoke at OK: {at_ok!r}, the new name {orca.when(caption) - armed_at:.2f} s "
+        "after Alt+O")
+    s.app.expect_armed(window, text)
+    check(orca.spoke_before(caption, "window:deactivate"),
+          "Orca spoke the new name only after the window had gone")
+    orca.mark()
+    orca.hears("Orca speaking «Отключенно»", lambda u: DISCONNECTED in u, 15 + s.slack + 25)
+    at_time = orca.since_mark()
+    log(f"Orca spoke at the time: {at_time!r}")
+    back = [i for i, u in enumerate(at_time) if u.startswith(f"{caption} frame")]
+    status = [i for i, u in enumerate(at_time) if DISCONNECTED in u]
+    check(back and back[0] < status[0], f"the restored window not announced first: {at_time!r}")
+    cut = [u for u in orca.spoken() if DISCONNECTED[:-1] in u and DISCONNECTED not in u]
+    check(not cut, f"Orca spoke the status cut short: {cut!r}")
+    check(len(s.bus.calls("networkmanager", "DeactivateConnection")) == len(dialups),
+          f"hang-ups: {s.bus.calls('networkmanager', 'DeactivateConnection')}")
+    s.app.quit()
+
+
 CASES = {
+    "a11y_orca_night": (a11y_orca_night, {"bus": ["--networkmanager"], "sound": False}),
     "a11y": (a11y, {"bus": ["--networkmanager"], "sound": False}),
     "a11y_refused_hangup": (a11y_refused_hangup, {"bus": [], "sound": False}),
 }

@@ -172,12 +172,6 @@ QAccessibleInterface* formAsWindow(const QString& className, QObject* object) {
 }
 }  // namespace
 
-void announceNewCaption(QWidget* form) {
-  // Qt tells a reader of no change of a window's title by itself.
-  QAccessibleEvent event(form, QAccessible::NameChanged);
-  QAccessible::updateAccessibility(&event);
-}
-
 void announceFormsAsWindows() {
   static const bool installed = [] {
     QAccessible::installFactory(formAsWindow);
