@@ -478,9 +478,6 @@ def a11y_orca_night(s):
                lambda u: MAIN_CAPTION in u, 30)
     s.display.activate(window)
     orca.hears("Orca speaking the field «Время»", lambda u: u == ":", 20)
-    # Tick «Рассоединение с интернетом» and come back to the time field.
-    s.display.key("Tab", "space", "shift+Tab")
-    s.app.expect_ticks(window, True, False, False, "after Space")
     while True:
         left = 60 - time.time() % 60
         if left >= 25 + (6 if s.slow else 3):
@@ -489,6 +486,10 @@ def a11y_orca_night(s):
     text = now_text(time.localtime())
     caption = f"{ARMED_CAPTION} {text}"
     s.display.type(text)
+    # Tick «Рассоединение с интернетом» and leave the focus there: the status
+    # then comes to a field the reader is not in.
+    s.display.key("Tab", "space")
+    s.app.expect_ticks(window, True, False, False, "after Space")
     orca.mark()
     armed_at = time.time()
     s.display.key("alt+o")

@@ -6,8 +6,10 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -163,7 +165,104 @@ class FormAccessible final : public QAccessibleWidget {
   }
 };
 
-QAccessibleInterface* formAsWindow(const QString& className, QObject* object) {
+// A text box as a reader reads it. Qt 6.4's own one gives each character a run
+// of text attributes that ends before it, and Orca, which reads a field run by
+// run, then drops its last letter ("Отключенн"): here the one run spans the text.
+class TextBoxAccessible final : public QAccessibleWidget,
+                                public QAccessibleTextInterface,
+                                public QAccessibleEditableTextInterface {
+ public:
+  explicit TextBoxAccessible(QLineEdit* edit)
+      : QAccessibleWidget(edit, QAccessible::EditableText) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    if (type == QAccessible::EditableTextInterface) {
+      return static_cast<QAccessibleEditableTextInterface*>(this);
+    }
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return edit()->text();
+    return QAccessibleWidget::text(t);
+  }
+  void setText(QAccessible::Text t, const QString& text) override {
+    if (t != QAccessible::Value) {
+      QAccessibleWidget::setText(t, text);
+      return;
+    }
+    edit()->setText(text);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.editable = !edit()->isReadOnly();
+    state.readOnly = edit()->isReadOnly();
+    state.selectableText = true;
+    return state;
+  }
+
+  // QAccessibleTextInterface
+  void selection(int index, int* start, int* end) const override {
+    *start = *end = 0;
+    if (index != 0 || !edit()->hasSelectedText()) return;
+    *start = edit()->selectionStart();
+    *end = *start + static_cast<int>(edit()->selectedText().size());
+  }
+  int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
+  void addSelection(int start, int end) override { setSelection(0, start, end); }
+  void removeSelection(int) override { edit()->deselect(); }
+  void setSelection(int, int start, int end) override { edit()->setSelection(start, end - start); }
+  int cursorPosition() const override { return edit()->cursorPosition(); }
+  void setCursorPosition(int position) override { edit()->setCursorPosition(position); }
+  QString text(int start, int end) const override {
+    if (start < 0 || end < start) return {};
+    return edit()->text().mid(start, end - start);
+  }
+  int characterCount() const override { return static_cast<int>(edit()->text().size()); }
+  QRect characterRect(int offset) const override {
+    const QString shown = edit()->displayText();
+    const QFontMetrics metrics = edit()->fontMetrics();
+    const QRect area = edit()->contentsRect().marginsRemoved(edit()->textMargins());
+    int left = area.left();
+    if (edit()->alignment() & Qt::AlignHCenter) {
+      left += (area.width() - metrics.horizontalAdvance(shown)) / 2;
+    } else if (edit()->alignment() & Qt::AlignRight) {
+      left += area.width() - metrics.horizontalAdvance(shown);
+    }
+    left += metrics.horizontalAdvance(shown.left(offset));
+    const int width = offset < shown.size() ? metrics.horizontalAdvance(shown.at(offset)) : 0;
+    const QRect box(left, area.top() + (area.height() - metrics.height()) / 2, width,
+                    metrics.height());
+    return QRect(edit()->mapToGlobal(box.topLeft()), box.size());
+  }
+  int offsetAtPoint(const QPoint& point) const override {
+    return edit()->cursorPositionAt(edit()->mapFromGlobal(point));
+  }
+  void scrollToSubstring(int start, int end) override {
+    edit()->setCursorPosition(end);
+    edit()->setCursorPosition(start);
+  }
+  QString attributes(int, int* start, int* end) const override {
+    *start = 0;
+    *end = characterCount();
+    return {};
+  }
+
+  // QAccessibleEditableTextInterface
+  void deleteText(int start, int end) override { replaceText(start, end, {}); }
+  void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+  void replaceText(int start, int end, const QString& text) override {
+    QString now = edit()->text();
+    edit()->setText(now.replace(start, end - start, text));
+  }
+
+ private:
+  QLineEdit* edit() const { return static_cast<QLineEdit*>(widget()); }
+};
+
+QAccessibleInterface* accessibleFor(const QString& className, QObject* object) {
+  if (auto* edit = dynamic_cast<TextBoxWidget*>(object)) return new TextBoxAccessible(edit);
   // A form is a plain QWidget that is a window; Qt would call it a client area.
   if (className != QLatin1String("QWidget") || !object->isWidgetType()) return nullptr;
   auto* widget = static_cast<QWidget*>(object);
@@ -174,7 +273,7 @@ QAccessibleInterface* formAsWindow(const QString& className, QObject* object) {
 
 void announceFormsAsWindows() {
   static const bool installed = [] {
-    QAccessible::installFactory(formAsWindow);
+    QAccessible::installFactory(accessibleFor);
     return true;
   }();
   (void)installed;
