@@ -11,7 +11,7 @@ import time
 
 from basics import CaseFailure, check, log, wait_for
 from display import ARMED_CAPTION, MAIN_CAPTION, MEDIA_CAPTION
-from steps import DISCONNECTED, add_network, now_text
+from steps import DISCONNECTED, add_network, music_folder, now_text
 
 # What the box of a hang-up refused for want of NetworkManager says.
 REFUSED_711 = ("Ошибка удалённого доступа 711:\n"
@@ -514,7 +514,43 @@ def a11y_orca_night(s):
     s.app.quit()
 
 
+def a11y_orca_media(s):
+    """The media window as Orca speaks it, moved through by the keyboard: each
+    list by its name, a move in a list as the row moved to, the focus where the
+    keys are; no note of Qt's accessibility in the trail."""
+    music_folder(s)
+    reader, orca, window, _ = start_with_orca(s)
+    orca.hears(f"Orca speaking the window {MAIN_CAPTION!r}", lambda u: MAIN_CAPTION in u, 30)
+    s.display.activate(window)
+    orca.hears("Orca speaking the field «Время»", lambda u: u == ":", 20)
+    orca.mark()
+    s.display.key("Tab", "Tab", "Tab", "space")
+    s.app.media_window()
+    orca.hears(f"Orca speaking the window {MEDIA_CAPTION!r}", lambda u: MEDIA_CAPTION in u, 20)
+    orca.hears("Orca speaking the drive list", lambda u: u.startswith("Диск combo box"), 10)
+    heard = {"opening": orca.since_mark()}
+
+    def step(name, keys, what, predicate):
+        orca.mark()
+        s.display.key(*keys)
+        orca.hears(what, predicate, 10)
+        heard[name] = orca.since_mark()
+
+    step("Tab to the folder list", ["Tab"], "«Папка» after Tab", lambda u: u == "Папка.")
+    step("Down in the folder list", ["Down"], "the next folder", lambda u: "Документы" in u)
+    step("Tab to the file list", ["Tab"], "«Файл» after Tab", lambda u: u == "Файл.")
+    for name, said in heard.items():
+        log(f"Orca spoke at {name}: {said!r}")
+    notes = [line for line in s.program.output().splitlines() if "QAccessible" in line]
+    check(not notes, f"Qt's accessibility notes in the trail: {notes!r}")
+    s.app.close(s.app.media_window())
+    s.app.wait_gone(MEDIA_CAPTION)
+    s.app.main_window()
+    s.app.quit()
+
+
 CASES = {
+    "a11y_orca_media": (a11y_orca_media, {"bus": [], "sound": False}),
     "a11y_orca_night": (a11y_orca_night, {"bus": ["--networkmanager"], "sound": False}),
     "a11y": (a11y, {"bus": ["--networkmanager"], "sound": False}),
     "a11y_refused_hangup": (a11y_refused_hangup, {"bus": [], "sound": False}),

@@ -63,7 +63,28 @@ NoticeWidget* noticeOf(QWidget* window) {
   return new NoticeWidget(window);
 }
 
+QtMessageHandler passedOn = nullptr;
+
+void withoutAccessibilityNotes(QtMsgType type, const QMessageLogContext& context,
+                               const QString& message) {
+  // Qt's list accessibility, asked where a list's viewport stands among its rows,
+  // says so on every opening of the media window; nothing a user can act on.
+  if (type == QtWarningMsg &&
+      message.startsWith(QLatin1String("WARNING QAccessibleTable::indexOfChild"))) {
+    return;
+  }
+  if (passedOn) passedOn(type, context, message);
+}
+
 }  // namespace
+
+void keepAccessibilityNotesOutOfTrail() {
+  static const bool installed = [] {
+    passedOn = qInstallMessageHandler(withoutAccessibilityNotes);
+    return true;
+  }();
+  (void)installed;
+}
 
 void announceNewCaption(QWidget* form) {
   // Qt tells a reader of no change of a window's title by itself.

@@ -14,4 +14,8 @@ void announceNewCaption(QWidget* form);
 // speak unasked.
 void announceText(QWidget* control, const QString& text);
 
+// Keeps Qt's notes on its own accessibility code ("QAccessibleTable::indexOfChild
+// Fix my children") off standard error, which is the program's trail.
+void keepAccessibilityNotesOutOfTrail();
+
 }  // namespace otboy::qt
