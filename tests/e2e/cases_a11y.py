@@ -171,8 +171,10 @@ AddVoice "en" "MALE1" "en"
 # One utterance of its debug log: "HH:MM:SS.micro - SPEECH OUTPUT: 'text'{voice}",
 # the text perhaps over several lines.
 # Orca as installed, its debug log written line by line (Orca leaves it to the
-# block buffer, so the last minutes would come only as it ends).
-ORCA_LINE_BUFFERED = """
+# block buffer, so the last minutes would come only as it ends), and blind to
+# the user's other Orcas: it stops when it finds one (another case's, or the
+# user's own on the real desktop), and this one is private to the case's buses.
+ORCA_LAUNCHER = """
 import builtins, runpy, sys
 log, real_open = sys.argv[1], builtins.open
 def line_buffered(name, mode="r", *args, **kwargs):
@@ -181,7 +183,9 @@ def line_buffered(name, mode="r", *args, **kwargs):
     return real_open(name, mode, *args, **kwargs)
 builtins.open = line_buffered
 sys.argv = ["orca"] + sys.argv[2:]
-runpy.run_path("/usr/bin/orca", run_name="__main__")
+launcher = runpy.run_path("/usr/bin/orca", run_name="orca_launcher")
+launcher["main"].__globals__["otherOrcas"] = lambda: []
+sys.exit(launcher["main"]())
 """
 SPOKEN = re.compile(r"^([\d:.]+) - SPEECH OUTPUT: '(.*?)'(?: voice=\S+)? ?\{", re.S | re.M)
 
@@ -215,7 +219,7 @@ class Orca:
                           stderr=open(os.path.join(work, "speechd.err"), "wb"))
         wait_for("the speech server", lambda: os.path.exists(socket), 20)
         self.log_path = os.path.join(s.artifacts, "orca-debug.log")
-        s.processes.start("orca", ["/usr/bin/python3", "-c", ORCA_LINE_BUFFERED, self.log_path,
+        s.processes.start("orca", ["/usr/bin/python3", "-c", ORCA_LAUNCHER, self.log_path,
                                    "-u", prefs, "--debug-file", self.log_path],
                           env=env, stdout=subprocess.DEVNULL,
                           stderr=open(os.path.join(work, "orca.err"), "wb"))
@@ -469,6 +473,19 @@ def start_with_orca(s, bus_network=False):
     return reader, orca, window, dialups
 
 
+def type_time_for_this_minute(s, seconds_needed=25):
+    """Types the current minute into the focused field, at a moment that leaves
+    the minute's check to come; gives the text."""
+    while True:
+        left = 60 - time.time() % 60
+        if left >= seconds_needed + (6 if s.slow else 3):
+            break
+        time.sleep(left + 0.3)
+    text = now_text(time.localtime())
+    s.display.type(text)
+    return text
+
+
 def a11y_orca_night(s):
     """The night as Orca speaks it, driven by the keyboard alone: the new name at
     OK before the window goes, the window back at the time, «Отключенно» after
@@ -478,14 +495,8 @@ def a11y_orca_night(s):
                lambda u: MAIN_CAPTION in u, 30)
     s.display.activate(window)
     orca.hears("Orca speaking the field «Время»", lambda u: u == ":", 20)
-    while True:
-        left = 60 - time.time() % 60
-        if left >= 25 + (6 if s.slow else 3):
-            break
-        time.sleep(left + 0.3)
-    text = now_text(time.localtime())
+    text = type_time_for_this_minute(s)
     caption = f"{ARMED_CAPTION} {text}"
-    s.display.type(text)
     # Tick «Рассоединение с интернетом» and leave the focus there: the status
     # then comes to a field the reader is not in.
     s.display.key("Tab", "space")
@@ -549,7 +560,42 @@ def a11y_orca_media(s):
     s.app.quit()
 
 
+def a11y_orca_refused_shutdown(s):
+    """The box of a refused shutdown as Orca speaks it: an alert, with its text,
+    unasked, once the night has run."""
+    reader, orca, window, _ = start_with_orca(s)
+    orca.hears(f"Orca speaking the window {MAIN_CAPTION!r}", lambda u: MAIN_CAPTION in u, 30)
+    s.display.activate(window)
+    orca.hears("Orca speaking the field «Время»", lambda u: u == ":", 20)
+    text = type_time_for_this_minute(s)
+    s.display.key("Tab", "Tab", "space")
+    s.app.expect_ticks(window, False, True, False, "after Space")
+    orca.mark()
+    s.display.key("alt+o")
+    s.app.expect_armed(window, text)
+
+    def box():
+        return [w for w in reader.windows() if w[0] in ("dialog", "alert")]
+
+    role, name = reader.wait("a box the reader is told of", box, 15 + s.slack + 25)[0]
+    dialog = reader.window(name, role)
+    labels = [k.name for k in children(dialog) if k.getRoleName() == "label" and k.name]
+    check(role == "alert" and labels, f"the box is told as {role} {name!r} with {labels!r}")
+    said = orca.hears("Orca speaking the box as an alert",
+                      lambda u: u.startswith("alert") or " alert" in u, 15)
+    # Word by word: Orca breaks the lines and closes a sentence with a point.
+    box_text = [w.rstrip(".") for w in " ".join(labels).split()]
+    heard = [w.rstrip(".") for w in " ".join(orca.since_mark()).split()]
+    missing = [w for w in box_text if w not in heard]
+    log(f"Orca spoke at the box: {orca.since_mark()!r}")
+    check(not missing, f"Orca left out of the box's text: {missing!r} (spoke {said!r})")
+    s.display.key("Return")
+    reader.wait("the box gone for the reader", lambda: not box(), 10)
+    s.app.quit()
+
+
 CASES = {
+    "a11y_orca_refused_shutdown": (a11y_orca_refused_shutdown, {"bus": [], "sound": False}),
     "a11y_orca_media": (a11y_orca_media, {"bus": [], "sound": False}),
     "a11y_orca_night": (a11y_orca_night, {"bus": ["--networkmanager"], "sound": False}),
     "a11y": (a11y, {"bus": ["--networkmanager"], "sound": False}),
