@@ -539,7 +539,16 @@ def a11y_orca_media(s):
     s.app.media_window()
     orca.hears(f"Orca speaking the window {MEDIA_CAPTION!r}", lambda u: MEDIA_CAPTION in u, 20)
     orca.hears("Orca speaking the drive list", lambda u: u.startswith("Диск combo box"), 10)
+    media_controls = walk(reader.window(MEDIA_CAPTION), MEDIA_TREE)
+    drive_text = media_controls["Диск"].queryText()
+    drive = drive_text.getText(0, drive_text.characterCount)
+    check(drive, "the drive list shows no drive to the reader")
+    # The list's name, then its value: the drive it shows.
+    said = orca.hears("Orca speaking the drive", lambda u: u.rstrip(".") == drive, 10)
     heard = {"opening": orca.since_mark()}
+    at = heard["opening"].index(said[0])
+    check(heard["opening"][at - 1].startswith("Диск combo box"),
+          f"the drive not spoken with the list's name: {heard['opening']!r}")
 
     def step(name, keys, what, predicate):
         orca.mark()

@@ -261,8 +261,72 @@ class TextBoxAccessible final : public QAccessibleWidget,
   QLineEdit* edit() const { return static_cast<QLineEdit*>(widget()); }
 };
 
+// A drop-down list as a reader reads it: by its label, and with the item it
+// shows as its text. Qt 6.4 tells AT-SPI of no selection, so Orca finds no
+// chosen item in Qt's own one and reads the list without its value ("Диск combo
+// box"); a list with a text of its own Orca reads by that text.
+class DropDownAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+ public:
+  explicit DropDownAccessible(QComboBox* list) : QAccessibleWidget(list, QAccessible::ComboBox) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return list()->currentText();
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+      return list()->currentText();
+    }
+    return QAccessibleWidget::text(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.expandable = true;
+    state.expanded = list()->view() && list()->view()->isVisible();
+    state.collapsed = !state.expanded;
+    return state;
+  }
+  QStringList actionNames() const override {
+    return QAccessibleWidget::actionNames() << showMenuAction() << pressAction();
+  }
+  void doAction(const QString& name) override {
+    if (name == showMenuAction() || name == pressAction()) {
+      list()->showPopup();
+      return;
+    }
+    QAccessibleWidget::doAction(name);
+  }
+
+  // QAccessibleTextInterface: the shown item, read only.
+  void selection(int, int* start, int* end) const override { *start = *end = 0; }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QString text(int start, int end) const override {
+    if (start < 0 || end < start) return {};
+    return list()->currentText().mid(start, end - start);
+  }
+  int characterCount() const override { return static_cast<int>(list()->currentText().size()); }
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int, int* start, int* end) const override {
+    *start = 0;
+    *end = characterCount();
+    return {};
+  }
+
+ private:
+  QComboBox* list() const { return static_cast<QComboBox*>(widget()); }
+};
+
 QAccessibleInterface* accessibleFor(const QString& className, QObject* object) {
   if (auto* edit = dynamic_cast<TextBoxWidget*>(object)) return new TextBoxAccessible(edit);
+  if (auto* list = qobject_cast<QComboBox*>(object)) return new DropDownAccessible(list);
   // A form is a plain QWidget that is a window; Qt would call it a client area.
   if (className != QLatin1String("QWidget") || !object->isWidgetType()) return nullptr;
   auto* widget = static_cast<QWidget*>(object);
