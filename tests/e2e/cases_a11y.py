@@ -284,6 +284,18 @@ def children(acc):
     return shown
 
 
+def focused_objects(acc):
+    """Every object under `acc` that tells the reader it has the focus."""
+    found = []
+    if has(acc, pyatspi.STATE_FOCUSED):
+        found.append((acc.getRoleName(), acc.name))
+    for i in range(acc.childCount):
+        child = acc.getChildAtIndex(i)
+        if child is not None:
+            found.extend(focused_objects(child))
+    return found
+
+
 def has(acc, state):
     return acc.getState().contains(state)
 
@@ -559,6 +571,7 @@ def a11y_orca_media(s):
     step("Tab to the folder list", ["Tab"], "«Папка» after Tab", lambda u: u == "Папка.")
     step("Down in the folder list", ["Down"], "the next folder", lambda u: "Документы" in u)
     step("Tab to the file list", ["Tab"], "«Файл» after Tab", lambda u: u == "Файл.")
+    log(f"focused for the reader: {focused_objects(reader.window(MEDIA_CAPTION))!r}")
     for name, said in heard.items():
         log(f"Orca spoke at {name}: {said!r}")
     notes = [line for line in s.program.output().splitlines() if "QAccessible" in line]

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 #include <QAccessible>
+#include <QComboBox>
 #include <QLineEdit>
 #include <cstdio>
 #include <fstream>
@@ -56,6 +57,25 @@ TEST(ScreenReaderText, EveryFieldIsReadToItsLastLetter) {
     EXPECT_EQ(text->text(0, text->characterCount()).toStdString(), c.text);
     EXPECT_EQ(field->text(QAccessible::Value).toStdString(), c.text);
   }
+}
+
+TEST(ScreenReaderText, TheDriveListIsReadWithTheDriveItShows) {
+  auto media = theToolkit().createWindow(Formnew::design());
+  auto* combo = widget<QComboBox>(*media, "Drive1");
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(combo);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->role(), QAccessible::ComboBox);
+  // A reader without a chosen item to ask reads the list's text: the drive shown.
+  QAccessibleTextInterface* text = list->textInterface();
+  ASSERT_NE(text, nullptr);
+  ASSERT_FALSE(combo->currentText().isEmpty());
+  EXPECT_EQ(readRunByRun(text).toStdString(), combo->currentText().toStdString());
+  EXPECT_EQ(list->text(QAccessible::Value).toStdString(), combo->currentText().toStdString());
+  EXPECT_EQ(list->text(QAccessible::Name).toStdString(), "Диск");
+  EXPECT_TRUE(list->state().expandable);
+  ASSERT_NE(list->actionInterface(), nullptr);
+  EXPECT_TRUE(list->actionInterface()->actionNames().contains(
+      QAccessibleActionInterface::showMenuAction()));
 }
 
 TEST(ScreenReaderText, TypingIntoTheFieldIsTheUsersTyping) {
