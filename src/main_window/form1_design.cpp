@@ -40,6 +40,7 @@ toolkit::WindowDesign Form1::design() {
                       .tabIndex = 1};
   text1.toolTip = "Вводить в формате (03:45)";
   text1.centeredText = true;
+  text1.announcesText = true;
   ControlDesign frame2{.name = "Frame2",
                        .kind = ControlKind::Frame,
                        .caption = "Опции",

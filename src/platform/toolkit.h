@@ -73,7 +73,10 @@ struct ControlDesign {
   bool enabled = true;
   std::optional<Rgb> captionColor;  // frames; unset: the toolkit's default
   std::string toolTip;
-  bool centeredText = false;     // text boxes
+  bool centeredText = false;  // text boxes
+  // Text boxes: a text the program sets is read out to a screen reader as it
+  // comes, also while the focus is elsewhere (a status the user waits for).
+  bool announcesText = false;
   std::optional<Asset> picture;  // push button in picture style
   int intervalMs = 0;            // timers; a timer is off at load
   std::string pattern;           // file lists: "*.A;*.B"

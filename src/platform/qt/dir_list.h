@@ -58,6 +58,7 @@ class DirListWidget final : public QListView {
   void openedByUser();  // the user opened another folder
 
  protected:
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:

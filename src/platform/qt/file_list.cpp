@@ -119,4 +119,15 @@ void FileListWidget::paintEvent(QPaintEvent* event) {
   paintListFocus(this);
 }
 
+void FileListWidget::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  // Qt 6.4's list tells a reader the focus is on its new current row also while
+  // the focus is elsewhere (a list refilled for another drive or folder), and
+  // the reader follows it there.
+  if (hasFocus()) {
+    QListView::currentChanged(current, previous);
+  } else {
+    QAbstractItemView::currentChanged(current, previous);
+  }
+}
+
 }  // namespace otboy::qt

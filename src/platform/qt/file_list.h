@@ -64,6 +64,7 @@ class FileListWidget final : public QListView {
   void fileChosen();  // the user clicked a file, or moved to one with the keyboard
 
  protected:
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "platform/qt/announcements.h"
 #include "platform/qt/dir_list.h"
 #include "platform/qt/drive_list.h"
 #include "platform/qt/file_list.h"
@@ -29,10 +30,15 @@ std::string QtTextBox::text() const {
   return now.toStdString();
 }
 void QtTextBox::setText(const std::string& text) {
+  const bool changed = edit_->text() != fromUtf8(text);
   edit_->setText(fromUtf8(text));
   set_ = text;
   shown_ = edit_->text();
   hasSet_ = true;
+  // Also in the focus: a reader speaks a field's new text only as the echo of a key.
+  if (announcesText_ && changed && edit_->isVisible()) {
+    announceText(edit_, shown_);
+  }
 }
 QWidget* QtTextBox::widget() const {
   return edit_;

@@ -37,7 +37,7 @@ class FrameControl final : public Control {
 
 class QtTextBox final : public toolkit::TextBox, public Control {
  public:
-  explicit QtTextBox(QLineEdit* edit) : edit_(edit) {}
+  QtTextBox(QLineEdit* edit, bool announcesText) : edit_(edit), announcesText_(announcesText) {}
   // The text as set, byte for byte (a file name that is not valid UTF-8
   // included), until the user edits it.
   std::string text() const override;
@@ -46,6 +46,7 @@ class QtTextBox final : public toolkit::TextBox, public Control {
 
  private:
   QLineEdit* edit_;
+  bool announcesText_;
   std::string set_;  // the text last set by the program
   QString shown_;    // what the box showed for it
   bool hasSet_ = false;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/event_loop_exit.h"
+#include "platform/qt/announcements.h"
 #include "platform/qt/qt_window.h"
 #include "platform/qt/twips.h"
 #include "platform/qt/x11_manners.h"
@@ -24,6 +25,7 @@ class QtToolkit final : public toolkit::Toolkit {
     // The program ends when its last window is unloaded, not when the last
     // one is hidden: the logic asks for the end itself.
     QApplication::setQuitOnLastWindowClosed(false);
+    keepAccessibilityNotesOutOfTrail();
     // Qt's own texts (message box buttons, edit menus) in Russian.
     if (QLocale().language() == QLocale::Russian &&
         translator_.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/qt/announcements.h"
 #include "platform/qt/assets.h"
 #include "platform/qt/dir_list.h"
 #include "platform/qt/drive_list.h"
@@ -121,7 +122,7 @@ std::unique_ptr<Control> wrap(const ControlDesign& design, QWidget* widget, QObj
     case ControlKind::Frame:
       return std::make_unique<FrameControl>(widget);
     case ControlKind::TextBox:
-      return std::make_unique<QtTextBox>(static_cast<QLineEdit*>(widget));
+      return std::make_unique<QtTextBox>(static_cast<QLineEdit*>(widget), design.announcesText);
     case ControlKind::CheckBox:
       return std::make_unique<QtCheckBox>(static_cast<CheckBoxWidget*>(widget), context);
     case ControlKind::PushButton:

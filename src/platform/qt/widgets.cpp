@@ -6,8 +6,10 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -163,7 +165,168 @@ class FormAccessible final : public QAccessibleWidget {
   }
 };
 
-QAccessibleInterface* formAsWindow(const QString& className, QObject* object) {
+// A text box as a reader reads it. Qt 6.4's own one gives each character a run
+// of text attributes that ends before it, and Orca, which reads a field run by
+// run, then drops its last letter ("Отключенн"): here the one run spans the text.
+class TextBoxAccessible final : public QAccessibleWidget,
+                                public QAccessibleTextInterface,
+                                public QAccessibleEditableTextInterface {
+ public:
+  explicit TextBoxAccessible(QLineEdit* edit)
+      : QAccessibleWidget(edit, QAccessible::EditableText) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    if (type == QAccessible::EditableTextInterface) {
+      return static_cast<QAccessibleEditableTextInterface*>(this);
+    }
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return edit()->text();
+    return QAccessibleWidget::text(t);
+  }
+  void setText(QAccessible::Text t, const QString& text) override {
+    if (t != QAccessible::Value) {
+      QAccessibleWidget::setText(t, text);
+      return;
+    }
+    edit()->setText(text);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.editable = !edit()->isReadOnly();
+    state.readOnly = edit()->isReadOnly();
+    state.selectableText = true;
+    return state;
+  }
+
+  // QAccessibleTextInterface
+  void selection(int index, int* start, int* end) const override {
+    *start = *end = 0;
+    if (index != 0 || !edit()->hasSelectedText()) return;
+    *start = edit()->selectionStart();
+    *end = *start + static_cast<int>(edit()->selectedText().size());
+  }
+  int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
+  void addSelection(int start, int end) override { setSelection(0, start, end); }
+  void removeSelection(int) override { edit()->deselect(); }
+  void setSelection(int, int start, int end) override { edit()->setSelection(start, end - start); }
+  int cursorPosition() const override { return edit()->cursorPosition(); }
+  void setCursorPosition(int position) override { edit()->setCursorPosition(position); }
+  QString text(int start, int end) const override {
+    if (start < 0 || end < start) return {};
+    return edit()->text().mid(start, end - start);
+  }
+  int characterCount() const override { return static_cast<int>(edit()->text().size()); }
+  QRect characterRect(int offset) const override {
+    const QString shown = edit()->displayText();
+    const QFontMetrics metrics = edit()->fontMetrics();
+    const QRect area = edit()->contentsRect().marginsRemoved(edit()->textMargins());
+    int left = area.left();
+    if (edit()->alignment() & Qt::AlignHCenter) {
+      left += (area.width() - metrics.horizontalAdvance(shown)) / 2;
+    } else if (edit()->alignment() & Qt::AlignRight) {
+      left += area.width() - metrics.horizontalAdvance(shown);
+    }
+    left += metrics.horizontalAdvance(shown.left(offset));
+    const int width = offset < shown.size() ? metrics.horizontalAdvance(shown.at(offset)) : 0;
+    const QRect box(left, area.top() + (area.height() - metrics.height()) / 2, width,
+                    metrics.height());
+    return QRect(edit()->mapToGlobal(box.topLeft()), box.size());
+  }
+  int offsetAtPoint(const QPoint& point) const override {
+    return edit()->cursorPositionAt(edit()->mapFromGlobal(point));
+  }
+  void scrollToSubstring(int start, int end) override {
+    edit()->setCursorPosition(end);
+    edit()->setCursorPosition(start);
+  }
+  QString attributes(int, int* start, int* end) const override {
+    *start = 0;
+    *end = characterCount();
+    return {};
+  }
+
+  // QAccessibleEditableTextInterface
+  void deleteText(int start, int end) override { replaceText(start, end, {}); }
+  void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+  void replaceText(int start, int end, const QString& text) override {
+    QString now = edit()->text();
+    edit()->setText(now.replace(start, end - start, text));
+  }
+
+ private:
+  QLineEdit* edit() const { return static_cast<QLineEdit*>(widget()); }
+};
+
+// A drop-down list as a reader reads it: by its label, and with the item it
+// shows as its text. Qt 6.4 tells AT-SPI of no selection, so Orca finds no
+// chosen item in Qt's own one and reads the list without its value ("Диск combo
+// box"); a list with a text of its own Orca reads by that text.
+class DropDownAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+ public:
+  explicit DropDownAccessible(QComboBox* list) : QAccessibleWidget(list, QAccessible::ComboBox) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return list()->currentText();
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+      return list()->currentText();
+    }
+    return QAccessibleWidget::text(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.expandable = true;
+    state.expanded = list()->view() && list()->view()->isVisible();
+    state.collapsed = !state.expanded;
+    return state;
+  }
+  QStringList actionNames() const override {
+    return QAccessibleWidget::actionNames() << showMenuAction() << pressAction();
+  }
+  void doAction(const QString& name) override {
+    if (name == showMenuAction() || name == pressAction()) {
+      list()->showPopup();
+      return;
+    }
+    QAccessibleWidget::doAction(name);
+  }
+
+  // QAccessibleTextInterface: the shown item, read only.
+  void selection(int, int* start, int* end) const override { *start = *end = 0; }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QString text(int start, int end) const override {
+    if (start < 0 || end < start) return {};
+    return list()->currentText().mid(start, end - start);
+  }
+  int characterCount() const override { return static_cast<int>(list()->currentText().size()); }
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int, int* start, int* end) const override {
+    *start = 0;
+    *end = characterCount();
+    return {};
+  }
+
+ private:
+  QComboBox* list() const { return static_cast<QComboBox*>(widget()); }
+};
+
+QAccessibleInterface* accessibleFor(const QString& className, QObject* object) {
+  if (auto* edit = dynamic_cast<TextBoxWidget*>(object)) return new TextBoxAccessible(edit);
+  if (auto* list = qobject_cast<QComboBox*>(object)) return new DropDownAccessible(list);
   // A form is a plain QWidget that is a window; Qt would call it a client area.
   if (className != QLatin1String("QWidget") || !object->isWidgetType()) return nullptr;
   auto* widget = static_cast<QWidget*>(object);
@@ -172,15 +335,9 @@ QAccessibleInterface* formAsWindow(const QString& className, QObject* object) {
 }
 }  // namespace
 
-void announceNewCaption(QWidget* form) {
-  // Qt tells a reader of no change of a window's title by itself.
-  QAccessibleEvent event(form, QAccessible::NameChanged);
-  QAccessible::updateAccessibility(&event);
-}
-
 void announceFormsAsWindows() {
   static const bool installed = [] {
-    QAccessible::installFactory(formAsWindow);
+    QAccessible::installFactory(accessibleFor);
     return true;
   }();
   (void)installed;

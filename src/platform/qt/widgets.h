@@ -82,8 +82,6 @@ void nameForScreenReaders(QWidget* widget, const toolkit::ControlDesign& design)
 // A screen reader takes the program's windows for windows (not for panes of some
 // other window). Installed once, before the first window is asked about.
 void announceFormsAsWindows();
-// Tells a reader the window is called by its new caption now.
-void announceNewCaption(QWidget* form);
 
 // Draws the focus mark of a list that has the focus: around its current row,
 // or its first row while none is current, or inside its frame while it is empty.

@@ -13,8 +13,10 @@ namespace {
 constexpr UINT_PTR kSubclassId = 0x0A11;
 
 struct Naming {
-  std::wstring name;
+  std::wstring name;  // empty: the system's
   long role = 0;
+  std::wstring description;  // empty: the system's
+  bool silent = false;       // no name at all: a text the reader hears elsewhere
 };
 
 // oleacc is loaded from the system folder when a reader first asks, not at start.
@@ -85,6 +87,11 @@ class NamedAccessible final : public IAccessible {
   HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
     if (!isSelf(child)) return system_->get_accName(child, name);
     if (!name) return E_POINTER;
+    if (naming_.silent) {
+      *name = nullptr;
+      return S_FALSE;
+    }
+    if (naming_.name.empty()) return system_->get_accName(child, name);
     *name = SysAllocStringLen(naming_.name.data(), static_cast<UINT>(naming_.name.size()));
     return *name ? S_OK : E_OUTOFMEMORY;
   }
@@ -109,7 +116,13 @@ class NamedAccessible final : public IAccessible {
     return system_->get_accValue(child, value);
   }
   HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* text) override {
-    return system_->get_accDescription(child, text);
+    if (!isSelf(child) || naming_.description.empty()) {
+      return system_->get_accDescription(child, text);
+    }
+    if (!text) return E_POINTER;
+    *text = SysAllocStringLen(naming_.description.data(),
+                              static_cast<UINT>(naming_.description.size()));
+    return *text ? S_OK : E_OUTOFMEMORY;
   }
   HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
     return system_->get_accState(child, state);
@@ -194,12 +207,22 @@ LRESULT CALLBACK answerReaders(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
 
 }  // namespace
 
-void nameForReaders(HWND control, const std::wstring& name, long role) {
-  auto* naming = new Naming{name, role};
+namespace {
+void answerWith(HWND control, Naming* naming) {
   if (!SetWindowSubclass(control, answerReaders, kSubclassId,
                          reinterpret_cast<DWORD_PTR>(naming))) {
     delete naming;
   }
+}
+}  // namespace
+
+void nameForReaders(HWND control, const std::wstring& name, long role,
+                    const std::wstring& description) {
+  answerWith(control, new Naming{name, role, description});
+}
+
+void silenceForReaders(HWND text) {
+  answerWith(text, new Naming{{}, 0, {}, true});
 }
 
 }  // namespace otboy::win32

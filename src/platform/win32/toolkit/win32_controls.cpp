@@ -48,6 +48,8 @@ std::string Win32TextBox::text() const {
 
 void Win32TextBox::setText(const std::string& text) {
   SetWindowTextW(hwnd(), widen(text).c_str());
+  // Told also where the edit itself tells nothing of a text set from outside.
+  if (announcesText_) NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd(), OBJID_CLIENT, CHILDID_SELF);
 }
 
 void Win32TextBox::notify(WORD code) {

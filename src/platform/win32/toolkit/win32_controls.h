@@ -60,8 +60,10 @@ class Win32Frame final : public Win32Control {
 
 class Win32TextBox final : public toolkit::TextBox, public Win32Control {
  public:
-  Win32TextBox(HWND hwnd, const TwipsRect& place, std::wstring designText)
-      : Win32Control(hwnd, place), designText_(std::move(designText)) {}
+  Win32TextBox(HWND hwnd, const TwipsRect& place, std::wstring designText, bool announcesText)
+      : Win32Control(hwnd, place),
+        designText_(std::move(designText)),
+        announcesText_(announcesText) {}
   std::string text() const override;
   void setText(const std::string& text) override;
   // Gaining the focus while it holds the design's text (the time field's ":"),
@@ -70,6 +72,7 @@ class Win32TextBox final : public toolkit::TextBox, public Win32Control {
 
  private:
   std::wstring designText_;
+  bool announcesText_;
 };
 
 class Win32CheckBox final : public toolkit::CheckBox, public Win32Control {

@@ -228,6 +228,8 @@ void Win32Window::setWindowState(toolkit::WindowState state) {
 void Win32Window::setCaption(const std::string& caption) {
   caption_ = caption;
   SetWindowTextW(hwnd_, widen(caption_).c_str());
+  // The reader hears the window's new name (as the system tells, but not every one does).
+  NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, hwnd_, OBJID_WINDOW, CHILDID_SELF);
 }
 
 Twips Win32Window::left() const {

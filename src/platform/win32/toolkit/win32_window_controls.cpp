@@ -116,6 +116,10 @@ void Win32Window::addControl(const ControlDesign& design, int id) {
   std::unique_ptr<Win32Control> control = wrapControl(design, child, place, id);
   if (!design.toolTip.empty()) addToolTip(child, design.toolTip);
   nameForReaders(design, child);
+  if (const auto* frame = dynamic_cast<const Win32Frame*>(control.get())) {
+    // Heard as the group's name; as a text of its own it would be heard again.
+    win32::silenceForReaders(frame->captionWindow());
+  }
   byId_[id] = control.get();
   controls_.emplace(design.name, std::move(control));
 }
@@ -147,7 +151,8 @@ std::unique_ptr<Win32Control> Win32Window::wrapControl(const ControlDesign& desi
       return frame;
     }
     case ControlKind::TextBox:
-      return std::make_unique<Win32TextBox>(child, place, widen(design.caption));
+      return std::make_unique<Win32TextBox>(child, place, widen(design.caption),
+                                            design.announcesText);
     case ControlKind::CheckBox:
       return std::make_unique<Win32CheckBox>(child, place);
     case ControlKind::PushButton:
@@ -196,7 +201,12 @@ void Win32Window::nameForReaders(const ControlDesign& design, HWND child) const 
       name = spoken(widen(windowText(f->captionWindow())));
     }
   }
-  if (!name.empty()) win32::nameForReaders(child, name);
+  // A field's tool tip is its description, which the system does not tell.
+  const std::wstring description =
+      design.kind == ControlKind::TextBox ? widen(design.toolTip) : std::wstring();
+  if (!name.empty() || !description.empty()) {
+    win32::nameForReaders(child, name, 0, description);
+  }
 }
 
 void Win32Window::orderTabs(const toolkit::WindowDesign& design) {

@@ -10,6 +10,7 @@
 // After windows.h:
 #include <oleacc.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct Reading {
   HRESULT found = E_FAIL;
   std::wstring name;
   long role = 0;
+  std::wstring description;
 };
 
 // As a reader asks the window (`own`: the system's object for the control, as
@@ -49,6 +51,11 @@ Reading read(HWND hwnd, bool own = false) {
   if (object->get_accName(self, &name) == S_OK && name) {
     r.name.assign(name, SysStringLen(name));
     SysFreeString(name);
+  }
+  BSTR description = nullptr;
+  if (object->get_accDescription(self, &description) == S_OK && description) {
+    r.description.assign(description, SysStringLen(description));
+    SysFreeString(description);
   }
   VARIANT role;
   VariantInit(&role);
@@ -103,6 +110,34 @@ TEST(ReaderNames, MediaWindowThroughOleacc) {
                           {"Command2", "STOP", 0},
                           {"Command4", "COPI", 0},
                       });
+}
+
+TEST(ReaderNames, TheTimeFieldIsDescribedByItsToolTip) {
+  auto window = theToolkit().createWindow(Form1::design());
+  EXPECT_EQ(narrow(read(control(*window, "Text1")).description), "Вводить в формате (03:45)");
+  // A control without a tool tip keeps the system's (none here).
+  EXPECT_EQ(read(control(*window, "Command2")).description, L"");
+}
+
+// Every child window a reader meets in the window's own order, by the name it is told.
+BOOL CALLBACK collectNames(HWND child, LPARAM names) {
+  reinterpret_cast<std::vector<std::string>*>(names)->push_back(narrow(read(child).name));
+  return TRUE;
+}
+
+TEST(ReaderNames, AFrameCaptionIsHeardOnce) {
+  auto window = theToolkit().createWindow(Form1::design());
+  std::vector<std::string> names;
+  EnumChildWindows(GetParent(control(*window, "Frame1")), collectNames,
+                   reinterpret_cast<LPARAM>(&names));
+  for (const char* caption : {"Время", "Опции", "Установка"}) {
+    SCOPED_TRACE(caption);
+    // The group; and the field named after its frame.
+    const auto heard = std::count_if(names.begin(), names.end(), [&](const std::string& name) {
+      return name == caption || name == std::string(caption) + " ";
+    });
+    EXPECT_EQ(heard, std::string(caption) == "Время" ? 2 : 1);
+  }
 }
 
 TEST(ReaderNames, TheTimeFieldFollowsItsLabel) {
