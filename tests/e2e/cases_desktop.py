@@ -8,7 +8,7 @@ import subprocess
 import threading
 import time
 
-from basics import check, log, wait_for
+from basics import check, log, run, wait_for
 from display import ARMED_CAPTION
 from steps import (FILE_HZ, TONE_HZ, TONE_S, ALL_MOCKS, choose_alarm_file, music_folder,
                    now_text, trail)
@@ -59,6 +59,26 @@ class StateSpy:
                 self.normal_at.append(time.time())
 
 
+def how_shown(s, window):
+    """Whether the window is the topmost, has the keyboard, or asks for attention."""
+    if s.display.desktop == "gnome":
+        return s.display.call_script(
+            "(() => { const d = global.display; const ws = d.sort_windows_by_stacking("
+            "global.get_window_actors().map(a => a.meta_window).filter(w => !w.minimized && "
+            "w.get_frame_rect().width > 1 && w.title !== 'gnome-shell'));"
+            f" const w = ws.find(w => w.get_description().startsWith('0x{int(window):x}'));"
+            " return w ? {top: ws[ws.length - 1] === w, focus: w.has_focus(),"
+            " attention: w.demands_attention || w.urgent} : null; })()")
+    out = run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], env=s.display.env,
+              check_status=False).stdout.decode()
+    stacking = [w.strip() for w in out.partition("#")[2].split(",") if w.strip()]
+    active = s.display.xdotool("getactivewindow", check_status=False).strip()
+    states = s.display.atoms(window, "_NET_WM_STATE")
+    return {"top": bool(stacking) and int(stacking[-1], 16) == int(window),
+            "focus": active == str(window),
+            "attention": "_NET_WM_STATE_DEMANDS_ATTENTION" in states}
+
+
 def busy_user(s):
     """At the time the user is typing into another program (which has the focus, so the
     window manager will not hand it to us): the window is back on screen before the
@@ -90,6 +110,7 @@ def busy_user(s):
             check(other.poll() is None, "the other program ended")
             if restored is None and s.display.state(main) == "Normal":
                 restored = time.time()
+                shown = how_shown(s, main)
             # The recording is read seldom: reading it holds up the spy's thread.
             if time.time() > heard_at + 0.5:
                 heard_at = time.time()
@@ -112,6 +133,10 @@ def busy_user(s):
     log(f"after OK: window back {restored - armed_at:.2f} s, file {file_on - armed_at:.2f} s, "
         f"tone {tone_on - armed_at:.2f} s; window to file {file_on - restored:+.2f} s, "
         f"to tone {tone_on - restored:+.2f} s ({typist.typed} letters typed)")
+    log(f"the window as it came back: {shown}")
+    check(shown["top"], f"the window came back behind another: {shown}")
+    check(shown["focus"] or shown["attention"],
+          f"the window came back with neither the focus nor a call for attention: {shown}")
     # The sink's frames are 25 ms apart.
     check(restored <= file_on + 0.05,
           f"the window came back {restored - file_on:.2f} s after the file began to sound")
@@ -119,6 +144,39 @@ def busy_user(s):
     check(file_on <= tone_on + 0.1, f"the tone came {file_on - tone_on:.2f} s before the file")
     check(s.display.title(main) == f"{ARMED_CAPTION} {text}", "the caption changed")
     s.processes.stop(other)
+    s.app.quit()
+
+
+def restore_undone(s):
+    """The window minimised again by someone else just after it came back at the time
+    (as a desktop that refuses the restore leaves it): it is asked back while the tone
+    still sounds, not after it."""
+    folder = music_folder(s, seconds=3)
+    main = s.start_program()
+    main = choose_alarm_file(s, main, folder)
+    armed_at, _, text = s.app.arm(main, 35, now_text)
+    s.app.expect_armed(main, text)
+    first = again = None
+    deadline = armed_at + 15 + TONE_S + s.slack
+    while time.time() < deadline and again is None:
+        s.program.ensure_alive()
+        if s.display.state(main) == "Normal":
+            if first is None:
+                first = time.time()
+                s.display.xdotool("windowminimize", str(main))
+                wait_for("the window minimised again", lambda: s.display.state(main) == "Iconic",
+                         5)
+            else:
+                again = time.time()
+        time.sleep(0.05)
+    check(first is not None and again is not None,
+          f"the window came back at {first} and again at {again}")
+    wait_for("the tone's end", lambda: (lambda t: t and t[-1][1] < time.time() - 0.5)(
+        s.recorder.spans(TONE_HZ, since=armed_at + 1)), TONE_S + s.slack)
+    tone_on, tone_off = s.recorder.spans(TONE_HZ, since=armed_at + 1)[0]
+    log(f"after OK: back {first - armed_at:.2f} s, minimised, back again "
+        f"{again - armed_at:.2f} s; tone {tone_on - armed_at:.2f} to {tone_off - armed_at:.2f} s")
+    check(again < tone_off - 1.0, f"back again {again - tone_off:+.2f} s from the tone's end")
     s.app.quit()
 
 
@@ -167,5 +225,6 @@ def stopped_over_the_minute(s):
 
 CASES = {
     "busy_user": (busy_user, {"bus": ALL_MOCKS, "sound": True}),
+    "restore_undone": (restore_undone, {"bus": ALL_MOCKS, "sound": True}),
     "stopped_over_the_minute": (stopped_over_the_minute, {"bus": ALL_MOCKS, "sound": True}),
 }

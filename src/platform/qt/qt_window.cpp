@@ -377,10 +377,11 @@ void QtWindow::setWindowState(toolkit::WindowState state) {
   x11::activate(form_);
   oweRestore();
   // What the handler does next (the alarm) comes after the window is back on screen.
+  // Still owed once seen: a desktop may minimise it again (the first look, a second on,
+  // asks once more then).
   if (!sessionIsLocked) {
     makeLiveWait()([this] { return !x11::isIconic(form_).value_or(false); },
                    std::chrono::steady_clock::now() + kRestoreSeenWithin);
-    checkRestore();
   }
   // Shown but not given the focus: the task bar says the window wants the user.
   if (!form_->isActiveWindow()) QApplication::alert(form_);
