@@ -11,6 +11,23 @@ install(FILES ${_otboy_top}/data/otboy.metainfo.xml DESTINATION ${CMAKE_INSTALL_
         RENAME ${OTBOY_APPSTREAM_ID}.metainfo.xml)
 # The licence where Debian keeps it for every package.
 install(FILES ${_otboy_top}/data/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The manual page and the changelog, compressed as Debian ships them (best, no time stamp, so
+# that a rebuild gives the same bytes). The package is made here, from the program's own tree,
+# with no Debian revision of its own: a native package, whose changelog Debian names
+# changelog.gz (changelog.Debian.gz is for a package of someone else's program).
+find_program(OTBOY_GZIP gzip REQUIRED)
+set(_otboy_compressed)
+foreach(_otboy_file otboy.1 changelog)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/${_otboy_file}.gz
+    COMMAND ${OTBOY_GZIP} -9n -c ${_otboy_top}/data/${_otboy_file} > ${CMAKE_BINARY_DIR}/${_otboy_file}.gz
+    DEPENDS ${_otboy_top}/data/${_otboy_file}
+    VERBATIM)
+  list(APPEND _otboy_compressed ${CMAKE_BINARY_DIR}/${_otboy_file}.gz)
+endforeach()
+add_custom_target(otboy_compressed_docs ALL DEPENDS ${_otboy_compressed})
+install(FILES ${CMAKE_BINARY_DIR}/otboy.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 foreach(size 16x16 32x32 48x48)
   install(FILES ${_otboy_top}/assets/icons/hicolor/${size}/apps/otboy.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps)
@@ -25,10 +42,12 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Otboy")
 set(CPACK_PACKAGE_CONTACT "${OTBOY_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "alarm, dial-up hang-up and shutdown at a set time")
+# Debian shows each line of the long description as it stands: within 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
-    "At a time of day typed into its window, Otboy sounds an alarm (a media file the user
-picked, then a tone), hangs up dial-up style network connections and shuts the computer
-down, each only if its option is ticked. The user interface is in Russian.")
+    "At a time of day typed into its window, Otboy sounds an alarm (a media
+file the user picked, then a tone), hangs up dial-up style network
+connections and shuts the computer down, each only if its option is
+ticked. The user interface is in Russian.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_NAME otboy)

@@ -47,16 +47,21 @@ void Form1::Command2_Click() {
   window().setCaption(std::string(kArmedCaption) + " " + text);
   window().setWindowState(toolkit::WindowState::Minimized);
   Timer1().setEnabled(true);
+  lastCheck_ = services_.clock.now();
   keepAlarmReady();
 }
 
 void Form1::Timer1_Timer() {
   ErrorMode mode;
-  const std::string now = formatTime(services_.clock.now(), kTimePattern);
+  const TimeOfDay clock = services_.clock.now();
+  const std::string now = formatTime(clock, kTimePattern);
   if (Text1().text() != now) {
+    trailMissedTime(clock);
+    lastCheck_ = clock;
     keepAlarmReady();
     return;
   }
+  lastCheck_.reset();
 
   window().setWindowState(toolkit::WindowState::Normal);
 
@@ -107,6 +112,39 @@ TimeOfDay minuteAfter(TimeOfDay time) {
 }
 
 }  // namespace
+
+std::optional<TimeOfDay> Form1::typedTime(const std::string& text) {
+  const auto digit = [&](size_t at) { return text[at] >= '0' && text[at] <= '9'; };
+  if (text.size() != 5 || text[2] != ':' || !digit(0) || !digit(1) || !digit(3) || !digit(4)) {
+    return std::nullopt;
+  }
+  TimeOfDay time;
+  time.hour = (text[0] - '0') * 10 + (text[1] - '0');
+  time.minute = (text[3] - '0') * 10 + (text[4] - '0');
+  if (time.hour > 23 || time.minute > 59) return std::nullopt;
+  return time;
+}
+
+void Form1::trailMissedTime(const TimeOfDay& now) {
+  if (!lastCheck_) return;
+  const std::string text = Text1().text();
+  const std::optional<TimeOfDay> typed = typedTime(text);
+  if (!typed) return;
+  constexpr int kDay = 24 * 60 * 60;
+  const auto seconds = [](const TimeOfDay& t) { return (t.hour * 60 + t.minute) * 60 + t.second; };
+  const auto ahead = [&](int from, int to) { return ((to - from) % kDay + kDay) % kDay; };
+  const int last = seconds(*lastCheck_);
+  const int begins = seconds(TimeOfDay{typed->hour, typed->minute, 0});
+  const int sinceLast = ahead(last, seconds(now));
+  // The typed minute was running at the last check, or began after it and
+  // before now, which is past it: no check fell inside it.
+  const bool runningThen = ahead(begins, last) < 60;
+  const bool begunSince = ahead(last, begins) <= sinceLast;
+  if (!runningThen && !begunSince) return;
+  writeTrail("missed", text + " passed while the program could not check the time (asleep, " +
+                           "stopped or the clock moved); the next chance is " + text +
+                           " the next day");
+}
 
 void Form1::keepAlarmReady() {
   alarmPreparation_.keep(alarmCommandWantedReady());

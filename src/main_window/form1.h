@@ -79,6 +79,12 @@ class Form1 : public Form {
   };
 
   std::optional<std::string> alarmCommandWantedReady();
+  // The field's text as a time of day, when it is one the check can ever match.
+  static std::optional<TimeOfDay> typedTime(const std::string& text);
+  // At a tick that does not match: the typed minute went by since the last check
+  // without a check inside it (the computer asleep, the program stopped, the
+  // clock set forward). Said once; the design waits for the next day.
+  void trailMissedTime(const TimeOfDay& now);
   void soundAlarm(ErrorMode& mode);
   // The alarm's second line: what became of the file's sound.
   static void trailSound(const PlaybackSound& sound);
@@ -103,6 +109,8 @@ class Form1 : public Form {
   MediaWindowSwitching& switching_;
   Controls controls_;
   AlarmPreparation alarmPreparation_;
+  // When the armed window last looked at the clock (the arming counts).
+  std::optional<TimeOfDay> lastCheck_;
 };
 
 }  // namespace otboy

@@ -45,10 +45,13 @@ void Formnew::Drive1_Change() {
 
 void Formnew::Dir1_Change() {
   File1().setPath(Dir1().path());
+  // The refilled list has no selection: nothing to hand over.
+  File1_Click();
 }
 
 void Formnew::File1_Click() {
-  Command4().setEnabled(true);
+  // Handing over a folder would leave the night with the tone alone.
+  Command4().setEnabled(!File1().fileName().empty());
 }
 
 // The command for the file selected now, by a path-joining object made for
@@ -66,6 +69,8 @@ void Formnew::send(const std::string& command) {
 }
 
 void Formnew::Command1_Click() {
+  // A folder is no file to play: the service would only say so.
+  if (File1().fileName().empty()) return;
   Text1().setText(commandFor("play"));
   PlayCommand = Text1().text();
   send(*PlayCommand);

@@ -20,6 +20,8 @@ void WindowSwitching::copiClicked() {
   const std::unique_ptr<PathJoiner> joiner = services_.pathJoiners.create();
   const std::string folder = media.File1().path();
   const std::string name = media.File1().fileName();
+  // Only a chosen file is an alarm sound (the button is disabled without one).
+  if (name.empty()) return;
   media.Text1().setText(mediaCommand("play", joiner->BuildPath(folder, name)));
   // A copy of the text: the field goes away with the media window right after.
   alarmSource_.assign(media.Text1().text());

@@ -157,7 +157,9 @@ class FileList : private NotCopyable {
   virtual void setPath(const std::string& path) = 0;
   // The selected file's name alone; empty while none is selected.
   virtual std::string fileName() const = 0;
-  Event click;  // the user clicked a file
+  // The user chose a file (by click or key), or cleared the selection (Ctrl+click,
+  // Ctrl+Space): fileName() tells which.
+  Event click;
 };
 
 // A window and its controls, created from a design. Created hidden.

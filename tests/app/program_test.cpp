@@ -47,7 +47,7 @@ TEST(ProgramEnd, AnErrorLeavingAHandlerIsShownAndEndsTheProgram) {
   rig.main().checkBox("Check3").userClick();  // opens the media window
   rig.fakes.pathJoiners.createFails = true;
 
-  rig.media().pushButton("Command1").userClick();  // PLAY cannot make its path-joining object
+  rig.media().pushButton("Command2").userClick();  // STOP cannot make its path-joining object
 
   ASSERT_EQ(rig.toolkit.messages.size(), 1u);
   EXPECT_EQ(rig.toolkit.messages[0],
@@ -57,7 +57,7 @@ TEST(ProgramEnd, AnErrorLeavingAHandlerIsShownAndEndsTheProgram) {
   EXPECT_EQ(rig.media().textBox("Text1").text(), "");
   // Nothing runs any more: the program is ending.
   rig.fakes.pathJoiners.createFails = false;
-  rig.media().pushButton("Command1").userClick();
+  rig.media().pushButton("Command2").userClick();
   EXPECT_TRUE(rig.fakes.media.commands.empty());
 }
 

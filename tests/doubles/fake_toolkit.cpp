@@ -145,6 +145,11 @@ void FakeFileList::userClick(const std::string& name) {
   click.raise();
 }
 
+void FakeFileList::userClearSelection() {
+  selected_.clear();
+  click.raise();
+}
+
 FakeWindow::FakeWindow(FakeToolkit& toolkit, toolkit::WindowDesign design)
     : toolkit_(toolkit), design_(std::move(design)), caption_(design_.caption) {
   left_ = design_.clientLeft - kFrameWidth / 2;

@@ -122,6 +122,8 @@ class FakeFileList : public toolkit::FileList {
   std::string fileName() const override { return selected_; }
   std::vector<std::string> names() const { return names_; }
   void userClick(const std::string& name);
+  // Ctrl+click on the selected file, or Ctrl+Space.
+  void userClearSelection();
   std::string pattern;
   std::string path_;
 

@@ -408,6 +408,6 @@ CASES = {
 # Cases of further topics live in modules of their own, each with its CASES.
 for _topic in (
     "cases_sound", "cases_night", "cases_manners", "cases_bus", "cases_locked", "cases_a11y",
-    "cases_gnome", "cases_trail"
+    "cases_gnome", "cases_trail", "cases_desktop"
 ):
     CASES.update(importlib.import_module(_topic).CASES)

@@ -361,6 +361,67 @@ TEST(ScheduledCheckTrail, NothingIsWrittenAtStartArmingOrATickThatDoesNotMatch) 
   EXPECT_TRUE(lines.empty());
 }
 
+// A typed minute that went by with no check inside it: one line at the next check,
+// and the window stays armed for the same minute of the next day.
+TEST(ScheduledCheckTrail, ATimeThatPassedUncheckedIsToldOnceAtTheNextCheck) {
+  const std::string missed =
+      "missed: 03:45 passed while the program could not check the time (asleep, stopped or "
+      "the clock moved); the next chance is 03:45 the next day";
+  struct MissCase {
+    const char* name;
+    TimeOfDay armedAt;
+    std::string text;
+    std::vector<TimeOfDay> ticks;  // none of them inside the typed minute
+    std::vector<std::string> lines;
+  };
+  const std::vector<MissCase> cases = {
+      {"asleep across the minute",
+       {3, 40, 0},
+       "03:45",
+       {{3, 40, 15}, {3, 52, 10}, {3, 52, 25}},
+       {missed}},
+      {"the clock set forward over it", {3, 44, 50}, "03:45", {{4, 10, 0}, {4, 10, 15}}, {missed}},
+      {"armed late in the typed minute", {3, 45, 50}, "03:45", {{3, 46, 5}, {3, 46, 20}}, {missed}},
+      {"over midnight",
+       {23, 59, 50},
+       "00:00",
+       {{0, 1, 5}},
+       {"missed: 00:00 passed while the program could not check the time (asleep, stopped or "
+        "the clock moved); the next chance is 00:00 the next day"}},
+      {"the clock set back before it", {3, 50, 0}, "03:45", {{3, 40, 0}, {3, 40, 15}}, {}},
+      {"a time already past at arming", {3, 50, 0}, "03:45", {{3, 50, 15}, {3, 50, 30}}, {}},
+      {"ticks every 15 s elsewhere", {3, 46, 55}, "03:45", {{3, 47, 10}, {3, 47, 25}}, {}},
+      {"a text that never matches", {3, 40, 0}, "3:45", {{3, 52, 0}}, {}},
+  };
+  for (const MissCase& c : cases) {
+    ProgramRig rig;
+    rig.fakes.clock.time = c.armedAt;
+    rig.arm(c.text);
+    const std::vector<std::string> lines = trailOf([&] {
+      for (const TimeOfDay& at : c.ticks) {
+        rig.fakes.clock.time = at;
+        rig.tick();
+      }
+    });
+    EXPECT_EQ(lines, c.lines) << c.name;
+    EXPECT_TRUE(rig.main().timer("Timer1").enabled()) << c.name << ": still armed";
+  }
+}
+
+TEST(ScheduledCheckTrail, AfterAMissedTimeTheNextDaysMinuteStillMatches) {
+  ProgramRig rig;
+  rig.main().checkBox("Check2").userClick();
+  rig.fakes.clock.time = {3, 40, 0};
+  rig.arm("03:45");
+  rig.fakes.clock.time = {9, 0, 0};
+  rig.tick();
+  rig.fakes.clock.time = {3, 45, 10};
+  const std::vector<std::string> lines = trailOf([&] { EXPECT_TRUE(rig.tick()); });
+  EXPECT_TRUE(matched(rig));
+  EXPECT_EQ(rig.fakes.log.starting("ExitWindowsEx").size(), 1u);
+  for (const std::string& line : lines) EXPECT_NE(line.rfind("missed:", 0), 0u) << line;
+}
+
 // Services that cannot be bound: later actions still run.
 TEST(ScheduledCheckFailures, MediaAndToneThatCannotBeBoundAreSkippedSilently) {
   ProgramRig rig;

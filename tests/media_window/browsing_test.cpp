@@ -33,17 +33,31 @@ TEST_F(Browsing, TheWindowOpensWithItsDesignState) {
   EXPECT_EQ(media->top(), 4440);
 }
 
-TEST_F(Browsing, OpeningAFolderListsItsFilesAndCopiKeepsItsState) {
+TEST_F(Browsing, OpeningAFolderListsItsFilesAndLeavesNoFileToHandOver) {
   media->fileList("File1").userClick("a.mp3");
   ASSERT_TRUE(copiEnabled());
 
   media->dirList("Dir1").userOpen("Вложенная");
   EXPECT_EQ(media->fileList("File1").path(), folder() + "/Вложенная");
   EXPECT_EQ(files(), (std::vector<std::string>{"x.wav"}));
-  EXPECT_TRUE(copiEnabled()) << "a refilled list leaves COPI enabled";
+  EXPECT_FALSE(copiEnabled()) << "the refilled list has no selection";
 
+  media->fileList("File1").userClick("x.wav");
+  EXPECT_TRUE(copiEnabled());
   media->dirList("Dir1").userOpen("../пустая");
   EXPECT_TRUE(files().empty());
+  EXPECT_FALSE(copiEnabled());
+}
+
+// Ctrl+Space or Ctrl+click on the chosen file clears the selection.
+TEST_F(Browsing, CopiIsEnabledOnlyWhileAFileIsSelected) {
+  test::FakeFileList& list = media->fileList("File1");
+  list.userClick("c.wma");
+  ASSERT_TRUE(copiEnabled());
+  list.userClearSelection();
+  EXPECT_FALSE(copiEnabled());
+  EXPECT_FALSE(media->pushButton("Command4").userClick());
+  list.userClick("a.mp3");
   EXPECT_TRUE(copiEnabled());
 }
 

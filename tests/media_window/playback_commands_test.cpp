@@ -24,13 +24,23 @@ class PlaybackCommands : public test::MediaFolder {
   test::FakeWindow* media = nullptr;
 };
 
-TEST_F(PlaybackCommands, BeforeAnyFileIsClickedTheCommandsNameTheFolderJoinedWithAnEmptyName) {
+TEST_F(PlaybackCommands, BeforeAnyFileIsClickedPauseAndStopNameTheFolderAndPlaySendsNothing) {
   click("Command1");
+  EXPECT_TRUE(sent().empty()) << "no file to play";
+  EXPECT_EQ(text1(), "");
   click("Command3");
   click("Command2");
   const std::string path = folder() + "/";
-  EXPECT_EQ(sent(), (std::vector<std::string>{cp1251("play " + path), cp1251("pause " + path),
-                                              cp1251("stop " + path)}));
+  EXPECT_EQ(sent(), (std::vector<std::string>{cp1251("pause " + path), cp1251("stop " + path)}));
+}
+
+TEST_F(PlaybackCommands, PlayAfterTheSelectionWasClearedSendsNothing) {
+  pick("a.mp3");
+  click("Command1");
+  media->fileList("File1").userClearSelection();
+  click("Command1");
+  EXPECT_EQ(sent(), (std::vector<std::string>{"play " + folder() + "/a.mp3"}));
+  EXPECT_EQ(text1(), "play " + folder() + "/a.mp3") << "the last command sent stays shown";
 }
 
 TEST_F(PlaybackCommands, PlayWritesTheCommandIntoText1AndSendsExactlyThatText) {

@@ -149,13 +149,17 @@ TEST_F(WindowSwitchingTest, TheLaterOfTwoHandOversWins) {
   EXPECT_EQ(rig.program.alarmSource().toText(), playOf("c.wma"));
 }
 
-TEST_F(WindowSwitchingTest, CopiWithNoFileSelectedHandsOverTheFolderJoinedWithAnEmptyName) {
+TEST_F(WindowSwitchingTest, WithNoFileSelectedNothingIsHandedOver) {
   openMedia();
   rig.media().dirList("Dir1").userOpen("Вложенная");
   rig.media().fileList("File1").userClick("x.wav");
   rig.media().dirList("Dir1").userOpen("..");  // the refilled list has no selection
-  rig.media().pushButton("Command4").userClick();
-  EXPECT_EQ(rig.program.alarmSource().toText(), "play " + folder() + "/");
+  EXPECT_FALSE(rig.media().pushButton("Command4").userClick());
+  rig.media().fileList("File1").userClick("a.mp3");
+  rig.media().fileList("File1").userClearSelection();
+  EXPECT_FALSE(rig.media().pushButton("Command4").userClick());
+  EXPECT_EQ(rig.program.alarmSource().toText(), "");
+  EXPECT_TRUE(rig.media().visible());
 }
 
 TEST_F(WindowSwitchingTest, AnArmedTimerKeepsTickingWhileTheMediaWindowIsOpen) {

@@ -161,6 +161,29 @@ while read -r elf; do
   fi
 done < <(find "$work/unpacked" -type f \( -perm -u+x -o -name '*.so' \))
 
+# Debian's own judgement of the package: no error and no warning (informational tags and
+# overrides stay out of it).
+echo "== lintian"
+if lintian --fail-on error,warning --suppress-tags-from-file /dev/null "$deb" >"$work/lintian.log" 2>&1; then
+  cat "$work/lintian.log"
+else
+  cat "$work/lintian.log" >&2
+  fail "lintian finds errors or warnings"
+fi
+# What lintian only mentions: the hardening of the release build.
+for tag in hardening-no-bindnow hardening-no-fortify-functions hardening-no-relro; do
+  if lintian -I --tags "$tag" "$deb" 2>/dev/null | grep -q "$tag"; then
+    fail "lintian: $tag"
+  fi
+done
+# The manual page says what the program does and where its trail goes.
+man1=$work/unpacked/usr/share/man/man1/otboy.1.gz
+if [[ -f $man1 ]]; then
+  zcat "$man1" | grep -q 'journalctl' || fail "the manual page does not say where the trail goes"
+else
+  fail "no manual page usr/share/man/man1/otboy.1.gz"
+fi
+
 if [[ $failures -ne 0 ]]; then
   echo "$failures check(s) failed" >&2
   exit 1

@@ -111,7 +111,7 @@ void FileListWidget::keyPressEvent(QKeyEvent* event) {
   const QByteArray before = fileName();
   QListView::keyPressEvent(event);
   const QByteArray after = fileName();
-  if (!after.isEmpty() && after != before) emit fileChosen();
+  if (after != before) emit fileChosen();  // cleared (Ctrl+Space) included
 }
 
 void FileListWidget::paintEvent(QPaintEvent* event) {

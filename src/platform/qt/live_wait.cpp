@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/live_wait.h"
 
+#include "platform/qt/qt_window.h"
+
 #include <xcb/xcb.h>
 
 #include <QtGui/qguiapplication_platform.h>
@@ -101,6 +103,8 @@ ServiceWait makeLiveWait() {
     app->installEventFilter(&closes);
     while (!done() && std::chrono::steady_clock::now() < deadline) {
       QCoreApplication::processEvents(flags);
+      // The one timer's work that may not wait: the window back on screen.
+      QtWindow::lookAtOwedRestores();
       std::this_thread::sleep_for(kSlice);
     }
     app->removeEventFilter(&closes);

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace otboy::qt {
 
@@ -13,6 +14,16 @@ namespace otboy::qt {
 // or there is no XWayland to run on.
 std::optional<std::string> chooseQtPlatform(const char* waylandDisplay, const char* display,
                                             const char* qtPlatform);
+
+// What the program says at start when it runs straight on Wayland (the Qt platform
+// "wayland", chosen by the user or for want of XWayland): one line for the trail and
+// the text of a box the user closes. nullopt on any other platform.
+struct WaylandNotice {
+  std::string trail;
+  std::string box;
+};
+std::optional<WaylandNotice> nativeWaylandNotice(std::string_view qtPlatformName,
+                                                 bool xwaylandThere);
 
 // Reads the environment and sets QT_QPA_PLATFORM as chooseQtPlatform says;
 // before the toolkit starts.

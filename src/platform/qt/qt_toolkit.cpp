@@ -5,15 +5,19 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QTranslator>
+#include <cstdlib>
 #include <optional>
 
 #include "platform/event_loop_exit.h"
 #include "platform/qt/announcements.h"
+#include "platform/qt/qt_platform_choice.h"
 #include "platform/qt/qt_window.h"
 #include "platform/qt/twips.h"
 #include "platform/qt/x11_manners.h"
+#include "runtime/trail.h"
 
 namespace otboy::qt {
 
@@ -32,12 +36,14 @@ class QtToolkit final : public toolkit::Toolkit {
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
       QApplication::installTranslator(&translator_);
     }
+    tellOfNativeWayland();
   }
 
   ~QtToolkit() override {
     // Windows destroyed after the last turn of the event loop still wait for
     // their widgets to be deleted.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete waylandBox_;  // still open: it goes with the program
     QApplication::removeTranslator(&translator_);
   }
 
@@ -68,6 +74,21 @@ class QtToolkit final : public toolkit::Toolkit {
   }
 
  private:
+  // Straight on Wayland the window stays down at the time: said at start, in the trail and
+  // in a box that waits for nobody (the main window is usable beside it).
+  void tellOfNativeWayland() {
+    const char* display = std::getenv("DISPLAY");
+    const std::optional<WaylandNotice> notice = nativeWaylandNotice(
+        QGuiApplication::platformName().toStdString(), display != nullptr && *display != '\0');
+    if (!notice) return;
+    writeTrail("desktop", notice->trail);
+    waylandBox_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("otboy"),
+                                  QString::fromStdString(notice->box), QMessageBox::Ok);
+    waylandBox_->setAttribute(Qt::WA_DeleteOnClose);
+    waylandBox_->setModal(false);
+    waylandBox_->show();
+  }
+
   // In Qt's pixels, unrounded: scaled by 1.5 (144 DPI), 1024 screen pixels are 682.67 of them.
   static QSizeF screenSize() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -81,6 +102,7 @@ class QtToolkit final : public toolkit::Toolkit {
   QApplication app_;
   QTranslator translator_;
   toolkit::EventLoopExit exit_;
+  QPointer<QMessageBox> waylandBox_;
 };
 
 }  // namespace

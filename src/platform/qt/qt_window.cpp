@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <set>
 #include <stdexcept>
@@ -20,6 +21,7 @@
 #include "platform/qt/dir_list.h"
 #include "platform/qt/drive_list.h"
 #include "platform/qt/file_list.h"
+#include "platform/qt/live_wait.h"
 #include "platform/qt/memory_return.h"
 #include "platform/qt/twips.h"
 #include "platform/qt/widgets.h"
@@ -39,6 +41,9 @@ using toolkit::Twips;
 // tells nothing of its lock.
 constexpr int kRestoreLookMs = 1000;
 constexpr int kRestoreRetryMs = 30000;
+// How long a restore is waited for before the handler that asked goes on: the window
+// manager answers in milliseconds; a refusal (a locked screen) is then asked again later.
+constexpr auto kRestoreSeenWithin = std::chrono::milliseconds(1000);
 
 bool sessionIsLocked = false;
 
@@ -364,17 +369,42 @@ void QtWindow::setWindowState(toolkit::WindowState state) {
     return;
   }
   form_->setWindowState(now & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
-  if (form_->isVisible()) {
-    form_->raise();
-    form_->activateWindow();
-    if (now.testFlag(Qt::WindowMinimized)) oweRestore();
+  if (!form_->isVisible()) return;
+  form_->raise();
+  form_->activateWindow();
+  if (!now.testFlag(Qt::WindowMinimized)) return;
+  // Qt asks as the program itself, which a window manager that keeps the focus with the
+  // program the user works in (mutter) refuses; a task bar's request it carries out.
+  x11::activate(form_);
+  oweRestore();
+  // What the handler does next (the alarm) comes after the window is back on screen.
+  // Still owed once seen: a desktop may minimise it again (the first look, a second on,
+  // asks once more then).
+  if (!sessionIsLocked) {
+    makeLiveWait()([this] { return !x11::isIconic(form_).value_or(false); },
+                   std::chrono::steady_clock::now() + kRestoreSeenWithin);
   }
+  // Shown but not given the focus: the task bar says the window wants the user.
+  if (!form_->isActiveWindow()) QApplication::alert(form_);
 }
 
 void QtWindow::oweRestore() {
   restoreOwed_ = true;
   owingRestores().insert(this);
-  restoreCheck_->start(kRestoreLookMs);
+  lookAgainIn(kRestoreLookMs);
+}
+
+void QtWindow::lookAgainIn(int ms) {
+  restoreCheck_->start(ms);
+  nextLook_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+}
+
+void QtWindow::lookAtOwedRestores() {
+  const auto now = std::chrono::steady_clock::now();
+  const std::set<QtWindow*> owing = owingRestores();
+  for (QtWindow* window : owing) {
+    if (owingRestores().count(window) != 0 && window->nextLook_ <= now) window->checkRestore();
+  }
 }
 
 void QtWindow::checkRestore() {
@@ -390,11 +420,11 @@ void QtWindow::checkRestore() {
   if (iconic && !sessionIsLocked) {
     // As the window's task bar button would: Qt's own request went by unheard.
     x11::activate(form_);
-    restoreCheck_->start(kRestoreLookMs);
+    lookAgainIn(kRestoreLookMs);
     return;
   }
   // Locked: the desktop refuses now; the unlock asks again (or this, much later).
-  restoreCheck_->start(kRestoreRetryMs);
+  lookAgainIn(kRestoreRetryMs);
 }
 
 void QtWindow::sessionLocked(bool locked) {

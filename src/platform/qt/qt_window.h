@@ -4,6 +4,7 @@
 #include <QMargins>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -65,6 +66,9 @@ class QtWindow final : public toolkit::Window {
   // The session was found locked or unlocked. Unlocked: each window whose restore
   // the desktop refused is restored now.
   static void sessionLocked(bool locked);
+  // Asks again for each restore that is owed and due: called while a wait keeps the
+  // timers from firing (the tone), so a refused restore is not put off until after it.
+  static void lookAtOwedRestores();
 
  private:
   template <class T>
@@ -80,6 +84,7 @@ class QtWindow final : public toolkit::Window {
   // it while the screen is locked (mutter does not remember it).
   void oweRestore();
   void checkRestore();
+  void lookAgainIn(int ms);
 
   FormWidget* form_;
   bool toolWindow_ = false;                // no task bar entry
@@ -89,6 +94,7 @@ class QtWindow final : public toolkit::Window {
   std::optional<QRect> hiddenAt_;
   bool restoreOwed_ = false;
   QTimer* restoreCheck_;
+  std::chrono::steady_clock::time_point nextLook_;  // when restoreCheck_ is due
   // A hide asked for that waits for the running handler to end (see setVisible).
   std::shared_ptr<bool> hidePending_ = std::make_shared<bool>(false);
   std::unique_ptr<QObject> context_;  // of every connection to our events

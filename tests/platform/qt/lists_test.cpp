@@ -252,6 +252,18 @@ TEST_F(ListsTest, FileListShowsTheMatchingFilesSortedAndReportsTheClickedOne) {
   QTest::keyClick(view, Qt::Key_Down);
   EXPECT_EQ(clicks, 2);
   EXPECT_EQ(files.fileName(), "C.Mid");
+
+  // Cleared by the keyboard and by the mouse: told as well, with no name.
+  QTest::keyClick(view, Qt::Key_Space, Qt::ControlModifier);
+  EXPECT_EQ(clicks, 3);
+  EXPECT_EQ(files.fileName(), "");
+  const QPoint second = view->visualRect(view->model()->index(1, 0)).center();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second);
+  ASSERT_EQ(files.fileName(), "b.mp3");
+  const int before = clicks;
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, second);
+  EXPECT_GT(clicks, before);
+  EXPECT_EQ(files.fileName(), "");
 }
 
 TEST_F(ListsTest, FileListOfAFolderThatIsGoneIsEmpty) {

@@ -37,5 +37,27 @@ INSTANTIATE_TEST_SUITE_P(
         Session{"empty WAYLAND_DISPLAY", "", ":0", nullptr, std::nullopt},
         Session{"no display at all", nullptr, nullptr, nullptr, std::nullopt}));
 
+TEST(NativeWaylandNotice, SaidOnlyStraightOnWaylandWithTheWayToXWayland) {
+  for (const char* other : {"xcb", "offscreen", "minimal", ""}) {
+    EXPECT_FALSE(nativeWaylandNotice(other, true).has_value()) << other;
+  }
+  for (const char* wayland : {"wayland", "wayland-egl"}) {
+    for (const bool xwayland : {true, false}) {
+      const std::optional<WaylandNotice> notice = nativeWaylandNotice(wayland, xwayland);
+      ASSERT_TRUE(notice.has_value()) << wayland;
+      EXPECT_EQ(notice->trail.rfind("runs straight on Wayland: at the time the window cannot "
+                                    "come back by itself",
+                                    0),
+                0u)
+          << notice->trail;
+      EXPECT_NE(notice->trail.find("QT_QPA_PLATFORM=xcb otboy"), std::string::npos);
+      EXPECT_EQ(notice->trail.find('\n'), std::string::npos) << "one line";
+      EXPECT_NE(notice->box.find("останется свёрнутым"), std::string::npos);
+      EXPECT_NE(notice->box.find("QT_QPA_PLATFORM=xcb otboy"), std::string::npos);
+      EXPECT_EQ(notice->trail.find("no XWayland") != std::string::npos, !xwayland);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace otboy::qt
