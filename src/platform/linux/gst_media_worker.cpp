@@ -1,0 +1,438 @@
+// SPDX-License-Identifier: MIT
+#include "platform/linux/gst_media_worker.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "platform/linux/gst_runtime.h"
+#include "runtime/trail.h"
+
+namespace otboy::linux_backend::gst_media {
+
+namespace {
+
+// Playbacks kept for a later play although stopped or at their end (they then
+// hold no stream of the sound server, only memory); the least recently used go.
+constexpr size_t kIdleKept = 8;
+// Playbacks kept at all: more at once are no use to a listener, and every one that
+// sounds or is paused holds one of the few streams the sound server gives a sink.
+constexpr size_t kKept = 32;
+// A state change takes milliseconds; one that has not come back by then is stuck
+// (a video sink on a display connection that died, a sound server that froze).
+constexpr auto kStateChangeBound = std::chrono::seconds(2);
+// Playbacks set aside stuck; while this many hang, no new one is made.
+constexpr int kHangingMost = 8;
+// From its audio sink's start, how often and for how long the worker looks
+// whether a run's first samples are out.
+constexpr auto kListenEvery = std::chrono::milliseconds(5);
+constexpr auto kListenAtMost = std::chrono::seconds(2);
+// The sink's position is the sound server's clock as the client reckons it, which
+// runs ahead of what the server has mixed by up to a block of its own: a run
+// counts as heard once that much more of it has been played out.
+constexpr std::chrono::nanoseconds kHeardAfter = std::chrono::milliseconds(50);
+
+std::string seconds(std::chrono::milliseconds bound) {
+  return std::to_string(bound.count() / 1000) + " s";
+}
+
+void trailUnprepared(const std::string& path, const std::string& why) {
+  writeTrail("media", "prepare " + trailQuoted(path) + ": " + why +
+                          "; the alarm's play starts it as it would have");
+}
+
+bool preparing(GstPlayback& playback) {
+  return playback.prepare();
+}
+bool playing(GstPlayback& playback) {
+  return playback.play();
+}
+bool pausing(GstPlayback& playback) {
+  return playback.pause();
+}
+bool stopping(GstPlayback& playback) {
+  playback.stop();
+  return true;
+}
+
+}  // namespace
+
+void Worker::run() {
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock lock(shared_->mutex);
+      while (shared_->jobs.empty()) {
+        if (!shared_->listening()) {
+          shared_->wake.wait(lock);
+          continue;
+        }
+        shared_->wake.wait_for(lock, kListenEvery);
+        lock.unlock();
+        listen();
+        lock.lock();
+      }
+      job = std::move(shared_->jobs.front());
+      shared_->jobs.pop_front();
+      if (job.kind == Job::Kind::Command) shared_->current = job;
+    }
+    if (job.kind == Job::Kind::Quit) break;
+    switch (job.kind) {
+      case Job::Kind::Command:
+        carryOut(job);
+        break;
+      case Job::Kind::Finished:
+        finished(job);
+        break;
+      case Job::Kind::Prepare:
+        prepare(job.path);
+        break;
+      case Job::Kind::Release:
+        releaseReady();
+        break;
+      case Job::Kind::Quit:
+        break;
+    }
+    std::unique_lock lock(shared_->mutex);
+    shared_->current.reset();
+    // Commands in a row do not keep a first sample from being heard.
+    if (shared_->listening()) {
+      lock.unlock();
+      listen();
+    }
+  }
+  while (!playbacks_.empty()) close(playbacks_.begin());
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->done = true;
+  }
+  shared_->closed.notify_all();
+}
+
+void Worker::carryOut(const Job& job) {
+  // Whatever was made ready for this file is the command's playback from now on.
+  if (ready_ && ready_->path == job.path) ready_.reset();
+  if (unready_ == job.path) unready_.reset();
+  auto found = playbacks_.find(job.path);
+  if (job.verb != Verb::Play) {
+    if (found == playbacks_.end()) return;
+    found->second.lastUse = ++uses_;
+    const std::shared_ptr<GstPlayback> playback = found->second.playback;
+    const std::optional<bool> done = job.verb == Verb::Pause ? change(found, job.verb, &pausing)
+                                                             : change(found, job.verb, &stopping);
+    if (!done) return;
+    if (!*done) failed(job.verb, job.path, *playback);
+    keepFew(job.path);
+    return;
+  }
+  if (found == playbacks_.end()) {
+    if (calls_.hanging() >= kHangingMost) {
+      refuse(job.path, std::to_string(calls_.hanging()) +
+                           " players are stuck (the sound server or the display does not "
+                           "answer)");
+      return;
+    }
+    std::shared_ptr<GstPlayback> playback = open(job.path);
+    if (playback == nullptr) {
+      refuse(job.path, "cannot build a player (GStreamer plugins missing?)");
+      return;
+    }
+    found = playbacks_.emplace(job.path, Kept{std::move(playback), 0}).first;
+  }
+  found->second.lastUse = ++uses_;
+  const std::shared_ptr<GstPlayback> playback = found->second.playback;
+  const bool sounding = playback->playing() && playback->soFar().sinkPlaying;
+  const int64_t from = playback->stopped() ? 0 : playback->position();
+  const std::optional<bool> done = change(found, job.verb, &playing);
+  if (!done) return;
+  if (!*done) {
+    failed(job.verb, job.path, *playback);
+  } else {
+    started(job.path, *playback, sounding, from);
+  }
+  keepFew(job.path);
+}
+
+// Makes `path`'s playback ready to play, built if need be; one that is paused
+// or playing already is the user's and stays as it is.
+void Worker::prepare(const std::string& path) {
+  if (ready_ && ready_->path == path) return;
+  // Asked again at every check: one that failed is said once, not at each.
+  if (unready_ == path) return;
+  releaseReady();
+  unready_ = path;
+  auto found = playbacks_.find(path);
+  if (found != playbacks_.end() && !found->second.playback->stopped()) return;
+  if (!readableNonEmptyFile(path)) {
+    trailUnprepared(path, "no such file, or empty, or not readable");
+    return;
+  }
+  if (!startGstreamer()) {
+    trailUnprepared(path, "GStreamer does not start");
+    return;
+  }
+  const bool built = found == playbacks_.end();
+  if (built) {
+    if (calls_.hanging() >= kHangingMost) {
+      trailUnprepared(path, std::to_string(calls_.hanging()) + " players are stuck");
+      return;
+    }
+    std::shared_ptr<GstPlayback> playback = open(path);
+    if (playback == nullptr) {
+      trailUnprepared(path, "cannot build a player (GStreamer plugins missing?)");
+      return;
+    }
+    found = playbacks_.emplace(path, Kept{std::move(playback), 0}).first;
+  }
+  found->second.lastUse = ++uses_;
+  ready_ = Ready{path, built, found->second.playback->run()};
+  unready_.reset();
+  const std::shared_ptr<GstPlayback> playback = found->second.playback;
+  const std::optional<bool> done = change(found, Verb::Play, &preparing, false);
+  if (!done) {
+    // Set aside with its playback, which took what was ready along.
+    unready_ = path;
+    trailUnprepared(path, "the player did not answer within " + seconds(kStateChangeBound));
+    return;
+  }
+  if (!*done) {
+    std::string why = playback->takeError();
+    trailUnprepared(path, why.empty() ? "the player would not start" : why);
+    releaseReady();
+    unready_ = path;
+    return;
+  }
+  keepFew(path);
+}
+
+// Gives back what prepare made ready and no command has taken over: a playback
+// built for it is closed, one that was there stopped is stopped again.
+void Worker::releaseReady() {
+  unready_.reset();
+  if (!ready_) return;
+  const Ready ready = *std::exchange(ready_, std::nullopt);
+  const auto found = playbacks_.find(ready.path);
+  if (found == playbacks_.end()) return;
+  if (ready.built) {
+    close(found);
+  } else {
+    change(found, Verb::Stop, &stopping, false);
+  }
+}
+
+std::shared_ptr<GstPlayback> Worker::open(const std::string& path) {
+  std::weak_ptr<Shared> weak = shared_;
+  return GstPlayback::open(
+      path,
+      [weak, path](unsigned run, const std::string& error) {
+        if (auto shared = weak.lock()) {
+          {
+            std::lock_guard lock(shared->mutex);
+            shared->tellEnded(path, run, error);
+          }
+          shared->push(Job{Job::Kind::Finished, Verb::Play, path, run, error});
+        }
+      },
+      [weak, path](unsigned run) {
+        if (auto shared = weak.lock()) {
+          {
+            std::lock_guard lock(shared->mutex);
+            shared->tellSinkPlaying(path, run);
+          }
+          shared->wake.notify_one();
+        }
+      });
+}
+
+// What the play just carried out has come to, or the run that will tell it.
+void Worker::started(const std::string& path, GstPlayback& playback, bool wasSounding,
+                     int64_t from) {
+  const GstPlayback::RunSoFar soFar = playback.soFar();
+  std::lock_guard lock(shared_->mutex);
+  if (wasSounding) {
+    shared_->tellSound(path, std::nullopt, PlaybackSound{PlaybackSound::State::Sounding, {}});
+  } else if (soFar.ended) {
+    shared_->tellSound(path, std::nullopt,
+                       PlaybackSound{PlaybackSound::State::Failed,
+                                     soFar.error.empty() ? kEndedSilent : soFar.error});
+  } else {
+    const auto awaited = shared_->sounds.find(path);
+    if (awaited != shared_->sounds.end() &&
+        awaited->second.sound.state == PlaybackSound::State::Unknown) {
+      awaited->second.run = soFar.run;
+      awaited->second.from = from;
+      if (soFar.sinkPlaying) awaited->second.sinkPlaying = Clock::now();
+    }
+  }
+}
+
+// The runs whose audio sink plays: sounding once the sound server has played
+// out samples of them. Not heard within a while, they are no longer listened
+// for (the bound of whoever waits has passed long before).
+void Worker::listen() {
+  struct Candidate {
+    std::string path;
+    unsigned run;
+    int64_t from;
+  };
+  std::vector<Candidate> candidates;
+  {
+    std::lock_guard lock(shared_->mutex);
+    const auto now = Clock::now();
+    for (auto& [path, awaited] : shared_->sounds) {
+      if (awaited.sound.state != PlaybackSound::State::Unknown || !awaited.sinkPlaying) continue;
+      if (now - *awaited.sinkPlaying > kListenAtMost) {
+        awaited.sinkPlaying.reset();
+        continue;
+      }
+      candidates.push_back(Candidate{path, *awaited.run, awaited.from});
+    }
+  }
+  for (const Candidate& candidate : candidates) {
+    const auto found = playbacks_.find(candidate.path);
+    if (found == playbacks_.end()) continue;
+    GstPlayback& playback = *found->second.playback;
+    if (playback.run() != candidate.run ||
+        !playback.heardBeyond(candidate.from + kHeardAfter.count())) {
+      continue;
+    }
+    std::lock_guard lock(shared_->mutex);
+    shared_->tellSound(candidate.path, candidate.run,
+                       PlaybackSound{PlaybackSound::State::Sounding, {}});
+  }
+}
+
+void Worker::finished(const Job& job) {
+  auto found = playbacks_.find(job.path);
+  if (found == playbacks_.end()) return;
+  const std::shared_ptr<GstPlayback> playback = found->second.playback;
+  // Told of a run that a stop has ended already.
+  if (playback->run() != job.run || playback->stopped()) return;
+  // The user's playback that was left as it was is over: it may be readied now.
+  if (unready_ == job.path) unready_.reset();
+  if (ready_ && ready_->path == job.path && ready_->run == job.run) {
+    // Failed while being made ready: the play at the alarm is left to try afresh.
+    trailUnprepared(job.path, job.error.empty() ? kEndedSilent : job.error);
+    releaseReady();
+    unready_ = job.path;
+    return;
+  }
+  if (!change(found, Verb::Stop, &stopping)) return;
+  if (!job.error.empty()) {
+    remember(job.path, false);
+    trailFailure(Verb::Play, job.path, job.error);
+  }
+  keepFew(job.path);
+}
+
+// Carries out a state change of the playback at `at` within the bound, with its
+// result. One that hangs is left to its thread with the playback, which is set
+// aside: forgotten here and never touched again; should the change ever return,
+// that thread closes it. Then nullopt.
+// `refuseOnHang`: a command's playback that hangs has its path refused for a moment.
+std::optional<bool> Worker::change(Playbacks::iterator at, Verb verb,
+                                   bool (*stateChange)(GstPlayback&), bool refuseOnHang) {
+  auto result = std::make_shared<std::atomic<bool>>(false);
+  const bool returned = calls_.run(
+      [playback = at->second.playback, result, stateChange] { *result = stateChange(*playback); },
+      kStateChangeBound);
+  if (returned) return result->load();
+  const std::string path = at->first;
+  playbacks_.erase(at);
+  if (ready_ && ready_->path == path) ready_.reset();
+  if (!refuseOnHang) return std::nullopt;
+  refuse(path,
+         "the player did not answer within " + seconds(kStateChangeBound) +
+             " (the display or the sound server is stuck); set aside",
+         verb);
+  return std::nullopt;
+}
+
+// Closes a playback, within the bound like any state change.
+void Worker::close(Playbacks::iterator at) {
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->known.erase(at->first);
+  }
+  if (ready_ && ready_->path == at->first) ready_.reset();
+  std::shared_ptr<GstPlayback> playback = std::move(at->second.playback);
+  playbacks_.erase(at);
+  calls_.run([playback = std::move(playback)]() mutable { playback.reset(); }, kStateChangeBound);
+}
+
+void Worker::failed(Verb verb, const std::string& path, GstPlayback& playback) {
+  std::string why = playback.takeError();
+  if (why.empty()) why = "the player would not start";
+  remember(path, false);
+  if (verb == Verb::Play) failedToSound(path, why);
+  trailFailure(verb, path, why);
+}
+
+// A command that cannot be carried out: said in the trail, the path refused for a
+// moment and its playback forgotten.
+void Worker::refuse(const std::string& path, const std::string& why, Verb verb) {
+  remember(path, true);
+  if (verb == Verb::Play) failedToSound(path, why);
+  trailFailure(verb, path, why);
+}
+
+// The latest play of `path` will not sound (a pause or stop that fails says
+// nothing of a play queued behind it).
+void Worker::failedToSound(const std::string& path, const std::string& why) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->tellSound(path, std::nullopt, PlaybackSound{PlaybackSound::State::Failed, why});
+}
+
+void Worker::remember(const std::string& path, bool forget) {
+  std::lock_guard lock(shared_->mutex);
+  const auto now = Clock::now();
+  std::erase_if(shared_->failedAt,
+                [&](const auto& failure) { return now - failure.second >= kRememberFailure; });
+  shared_->failedAt[path] = now;
+  if (forget) shared_->known.erase(path);
+}
+
+// Closes the least recently used playbacks beyond the caps; never `keep`.
+void Worker::keepFew(const std::string& keep) {
+  for (;;) {
+    size_t idle = 0;
+    auto oldestIdle = playbacks_.end();
+    auto oldest = playbacks_.end();
+    for (auto it = playbacks_.begin(); it != playbacks_.end(); ++it) {
+      if (it->first == keep) continue;
+      const bool isIdle = it->second.playback->stopped();
+      if (isIdle) ++idle;
+      if (isIdle &&
+          (oldestIdle == playbacks_.end() || it->second.lastUse < oldestIdle->second.lastUse)) {
+        oldestIdle = it;
+      }
+      if (!it->second.playback->playing() &&
+          (oldest == playbacks_.end() || it->second.lastUse < oldest->second.lastUse)) {
+        oldest = it;
+      }
+    }
+    auto victim = playbacks_.end();
+    if (idle > kIdleKept) {
+      victim = oldestIdle;
+    } else if (playbacks_.size() > kKept) {
+      victim = oldest != playbacks_.end() ? oldest : leastRecentlyUsed(keep);
+    }
+    if (victim == playbacks_.end()) return;
+    close(victim);
+  }
+}
+
+Worker::Playbacks::iterator Worker::leastRecentlyUsed(const std::string& keep) {
+  auto oldest = playbacks_.end();
+  for (auto it = playbacks_.begin(); it != playbacks_.end(); ++it) {
+    if (it->first != keep &&
+        (oldest == playbacks_.end() || it->second.lastUse < oldest->second.lastUse)) {
+      oldest = it;
+    }
+  }
+  return oldest;
+}
+
+}  // namespace otboy::linux_backend::gst_media

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/linux/gst_bounded_calls.h"
+#include "platform/linux/gst_media_queue.h"
+#include "platform/linux/gst_playback.h"
+
+namespace otboy::linux_backend::gst_media {
+
+// The media service's one thread: it owns every playback and carries out the
+// queued jobs in order, each state change within a bound.
+class Worker {
+ public:
+  explicit Worker(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+
+  // Until a Quit job; then closes every playback and tells `closed`.
+  void run();
+
+ private:
+  struct Kept {
+    // Shared with a state change that may be left hanging on a thread of its own.
+    std::shared_ptr<GstPlayback> playback;
+    uint64_t lastUse = 0;
+  };
+  using Playbacks = std::map<std::string, Kept>;
+
+  // What a path named when it was made ready: another file there later, or the
+  // same one changed, is not what is ready.
+  struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modified = 0;  // in nanoseconds
+    bool operator==(const Identity&) const = default;
+  };
+
+  // What prepare made ready, until a command takes it over or it is released.
+  struct Ready {
+    std::string path;
+    bool built = false;  // its playback was built for it (else it was there, stopped)
+    unsigned run = 0;
+    Identity identity;
+  };
+
+  void carryOut(const Job& job);
+  bool takeOverReady(const std::string& path);
+  void prepare(const std::string& path);
+  void releaseReady();
+  std::shared_ptr<GstPlayback> open(const std::string& path);
+  void started(const std::string& path, GstPlayback& playback, bool wasSounding, int64_t from);
+  void listen();
+  void finished(const Job& job);
+  std::optional<bool> change(Playbacks::iterator at, Verb verb, bool (*stateChange)(GstPlayback&),
+                             bool refuseOnHang = true);
+  void close(Playbacks::iterator at);
+  void failed(Verb verb, const std::string& path, GstPlayback& playback);
+  void refuse(const std::string& path, const std::string& why, Verb verb = Verb::Play);
+  void failedToSound(const std::string& path, const std::string& why);
+  void remember(const std::string& path, bool forget);
+  void keepFew(const std::string& keep);
+  Playbacks::iterator leastRecentlyUsed(const std::string& keep);
+
+  std::shared_ptr<Shared> shared_;
+  Playbacks playbacks_;
+  std::optional<Ready> ready_;
+  // The file whose readying was asked for last and failed, or was the user's own.
+  std::optional<std::string> unready_;
+  BoundedCalls calls_;
+  uint64_t uses_ = 0;
+};
+
+}  // namespace otboy::linux_backend::gst_media
