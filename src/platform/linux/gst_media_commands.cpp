@@ -98,6 +98,8 @@ class GstMediaCommands : public MediaCommandService {
     }
     if (command.verb == Verb::Play && !readableNonEmptyFile(command.path)) {
       trailFailure(command.verb, command.path, "no such file, or empty, or not readable");
+      // What was made ready of it is of no use now, and holds the sound server's probe.
+      if (worker_.joinable()) shared_->push(Job{Job::Kind::Release, Verb::Play, command.path});
       return kFailed;
     }
     if (!startGstreamer()) {

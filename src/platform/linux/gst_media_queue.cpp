@@ -88,7 +88,9 @@ void Shared::push(Job job) {
     auto at = jobs.end();
     // The latest word on the ready file is all that counts: a worker held up
     // in the sound server never finds a pile of them.
-    if (readiness(job) && !jobs.empty() && readiness(jobs.back())) {
+    // (A release of one file only leaves the readying of another be.)
+    if (readiness(job) && !jobs.empty() && readiness(jobs.back()) &&
+        (job.kind == Job::Kind::Prepare || job.path.empty() || job.path == jobs.back().path)) {
       jobs.back() = std::move(job);
       return;
     }

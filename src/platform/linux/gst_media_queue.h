@@ -35,7 +35,8 @@ void trailFailure(Verb verb, const std::string& path, const std::string& why);
 // What the worker is asked to do: a user's command, or what a playback told of
 // the end of one of its runs.
 struct Job {
-  // Prepare and Release: the alarm's file made ready ahead of its play, and let go.
+  // Prepare and Release: the alarm's file made ready ahead of its play, and let go
+  // (Release with a path: only if that is the file made ready).
   enum class Kind { Command, Finished, Prepare, Release, Quit };
   Kind kind = Kind::Command;
   Verb verb = Verb::Unknown;

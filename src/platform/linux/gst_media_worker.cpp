@@ -90,7 +90,7 @@ void Worker::run() {
         prepare(job.path);
         break;
       case Job::Kind::Release:
-        releaseReady();
+        releaseReady(job.path);
         break;
       case Job::Kind::Quit:
         break;
@@ -112,6 +112,13 @@ void Worker::run() {
 }
 
 void Worker::carryOut(const Job& job) {
+  // What was made ready is the play's only while the path still names that file
+  // as it was: otherwise it would sound what the path held a minute ago.
+  if (job.verb == Verb::Play && ready_ && ready_->path == job.path && readyIsStale(job.path)) {
+    writeTrail("media", "prepare " + trailQuoted(job.path) +
+                            ": the file changed since it was made ready; played afresh");
+    releaseReady();
+  }
   // Whatever was made ready for this file is the command's playback from now on.
   if (ready_ && ready_->path == job.path) ready_.reset();
   if (unready_ == job.path) unready_.reset();
@@ -158,14 +165,17 @@ void Worker::carryOut(const Job& job) {
 // Makes `path`'s playback ready to play, built if need be; one that is paused
 // or playing already is the user's and stays as it is.
 void Worker::prepare(const std::string& path) {
-  if (ready_ && ready_->path == path) return;
+  // Asked again at every check: what is ready stays, unless the file changed.
+  if (ready_ && ready_->path == path && !readyIsStale(path)) return;
   // Asked again at every check: one that failed is said once, not at each.
   if (unready_ == path) return;
   releaseReady();
   unready_ = path;
   auto found = playbacks_.find(path);
   if (found != playbacks_.end() && !found->second.playback->stopped()) return;
-  if (!readableNonEmptyFile(path)) {
+  // Taken before the player opens it: whatever changes from here on is seen at the play.
+  const std::optional<FileIdentity> identity = openedFileIdentity(path);
+  if (!identity) {
     trailUnprepared(path, "no such file, or empty, or not readable");
     return;
   }
@@ -187,7 +197,7 @@ void Worker::prepare(const std::string& path) {
     found = playbacks_.emplace(path, Kept{std::move(playback), 0}).first;
   }
   found->second.lastUse = ++uses_;
-  ready_ = Ready{path, built, found->second.playback->run()};
+  ready_ = Ready{path, built, found->second.playback->run(), *identity};
   unready_.reset();
   const std::shared_ptr<GstPlayback> playback = found->second.playback;
   const std::optional<bool> done = change(found, Verb::Play, &preparing, false);
@@ -207,9 +217,15 @@ void Worker::prepare(const std::string& path) {
   keepFew(path);
 }
 
-// Gives back what prepare made ready and no command has taken over: a playback
-// built for it is closed, one that was there stopped is stopped again.
-void Worker::releaseReady() {
+bool Worker::readyIsStale(const std::string& path) const {
+  return !ready_ || ready_->path != path || presentFileIdentity(path) != ready_->identity;
+}
+
+// Gives back what prepare made ready (only if it is `path`'s, when given) and no
+// command has taken over: a playback built for it is closed, one that was there
+// stopped is stopped again.
+void Worker::releaseReady(const std::string& path) {
+  if (!path.empty() && ready_ && ready_->path != path) return;
   unready_.reset();
   if (!ready_) return;
   const Ready ready = *std::exchange(ready_, std::nullopt);

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -32,28 +30,20 @@ class Worker {
   };
   using Playbacks = std::map<std::string, Kept>;
 
-  // What a path named when it was made ready: another file there later, or the
-  // same one changed, is not what is ready.
-  struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    int64_t modified = 0;  // in nanoseconds
-    bool operator==(const Identity&) const = default;
-  };
-
   // What prepare made ready, until a command takes it over or it is released.
   struct Ready {
     std::string path;
     bool built = false;  // its playback was built for it (else it was there, stopped)
     unsigned run = 0;
-    Identity identity;
+    // The file the path named then: another one there at the play, or this one
+    // changed, is not what is ready.
+    FileIdentity identity;
   };
 
   void carryOut(const Job& job);
-  bool takeOverReady(const std::string& path);
+  bool readyIsStale(const std::string& path) const;
   void prepare(const std::string& path);
-  void releaseReady();
+  void releaseReady(const std::string& path = {});
   std::shared_ptr<GstPlayback> open(const std::string& path);
   void started(const std::string& path, GstPlayback& playback, bool wasSounding, int64_t from);
   void listen();

@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: MIT
+// The alarm's file made ready, then changed under its name before the time: the
+// play sounds what the path holds then (or is refused when that is no playable
+// file), and nothing of the readying stays at the sound server.
+// Heard at the sink of a private PulseAudio; run under tests/support/sound_server.sh.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "media_commands_fixture.h"
+
+namespace otboy::test {
+namespace {
+
+// Long enough for the WAV's decoder to be loaded and its first output held.
+constexpr auto kReadyWithin = std::chrono::milliseconds(1500);
+
+// The alarm file `a.WAV` (1 s of 440 Hz) in a folder of its own, made ready.
+struct Scene {
+  fs::path folder;
+  fs::path file;
+  fs::path newer;  // 1.5 s of 660 Hz, beside it
+};
+
+struct Change {
+  const char* name;
+  void (*apply)(const Scene&);
+  // What the play at the time must sound: 0 for a refused play.
+  int frequency;
+  double seconds;
+};
+
+void replace(const Scene& scene) {
+  fs::rename(scene.newer, scene.file);
+}
+void rewrite(const Scene& scene) {
+  // The same file (same inode), its bytes replaced.
+  fs::copy_file(scene.newer, scene.file, fs::copy_options::overwrite_existing);
+}
+void truncateToHalf(const Scene& scene) {
+  fs::resize_file(scene.file, 44 + (fs::file_size(scene.file) - 44) / 2);
+}
+void remove(const Scene& scene) {
+  fs::remove(scene.file);
+}
+void empty(const Scene& scene) {
+  fs::resize_file(scene.file, 0);
+}
+void fifo(const Scene& scene) {
+  fs::remove(scene.file);
+  ASSERT_EQ(::mkfifo(scene.file.c_str(), 0600), 0);
+}
+void renameFolder(const Scene& scene) {
+  fs::rename(scene.folder, scene.folder.string() + ".old");
+}
+
+void PrintTo(const Change& change, std::ostream* out) {
+  *out << change.name;
+}
+
+class ReadiedFileChanged : public MediaCommands, public ::testing::WithParamInterface<Change> {
+ protected:
+  int streams() const { return soundServerStreams(); }
+  bool streamsGone() {
+    return recorder_.waitFor([&](const Recording&) { return streams() == 0; });
+  }
+};
+
+TEST_P(ReadiedFileChanged, ThePlaySoundsWhatThePathHoldsAndLeavesNoStream) {
+  const Change& change = GetParam();
+  static int scenes = 0;
+  Scene scene;
+  scene.folder = files().fixtures.folder() / ("scene" + std::to_string(++scenes));
+  scene.file = files().fixtures.wav(scene.folder.filename().string() + "/a.WAV", 1.0);
+  scene.newer = files().fixtures.wav(scene.folder.filename().string() + "/new.WAV", 1.5, 660);
+  ASSERT_FALSE(scene.file.empty());
+  ASSERT_FALSE(scene.newer.empty());
+  const std::string command = "play " + scene.file.string();
+
+  media_->prepare(command);
+  std::this_thread::sleep_for(kReadyWithin);
+  change.apply(scene);
+
+  // The alarm's ten passes at its time.
+  int accepted = 0;
+  for (int pass = 0; pass < 10; ++pass) accepted += send(command) == 0;
+  if (change.frequency == 0) {
+    EXPECT_EQ(accepted, 0);
+    EXPECT_TRUE(streamsGone()) << streams() << " streams of the readying left";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(recorder_.recording().soundSeconds(kQuiet), 0) << "the old file heard";
+    return;
+  }
+  EXPECT_GT(accepted, 0);
+  ASSERT_TRUE(waitForEnd());
+  const std::vector<Span> sounds = recorder_.recording().sounds(kLoud);
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_NEAR(sounds[0].length(), change.seconds, 0.12);
+  EXPECT_NEAR(recorder_.recording().frequency(sounds[0]), change.frequency, 15);
+  EXPECT_TRUE(streamsGone()) << streams() << " streams left after the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ReadiedFileChanged,
+                         ::testing::Values(Change{"Replaced", &replace, 660, 1.5},
+                                           Change{"Rewritten", &rewrite, 660, 1.5},
+                                           Change{"Truncated", &truncateToHalf, 440, 0.5},
+                                           Change{"Deleted", &remove, 0, 0},
+                                           Change{"Emptied", &empty, 0, 0},
+                                           Change{"Fifo", &fifo, 0, 0},
+                                           Change{"FolderRenamed", &renameFolder, 0, 0}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Unchanged, what is ready is what plays: the whole file, at once.
+TEST_F(MediaCommands, AnUnchangedReadiedFileIsPlayedAsReady) {
+  const fs::path file = files().fixtures.wav("same/a.WAV", 1.0);
+  const std::string command = "play " + file.string();
+  media_->prepare(command);
+  std::this_thread::sleep_for(kReadyWithin);
+  for (int pass = 0; pass < 10; ++pass) EXPECT_EQ(send(command), 0);
+  ASSERT_TRUE(waitForEnd());
+  const std::vector<Span> sounds = recorder_.recording().sounds(kLoud);
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_NEAR(sounds[0].length(), 1.0, 0.1);
+  EXPECT_TRUE(recorder_.waitFor([](const Recording&) { return soundServerStreams() == 0; }));
+}
+
+}  // namespace
+}  // namespace otboy::test
