@@ -97,7 +97,7 @@ class GstMediaCommands : public MediaCommandService {
       return kFailed;
     }
     if (command.verb == Verb::Play && !readableNonEmptyFile(command.path)) {
-      trailFailure(command.verb, command.path, "no such file, or empty, or not readable");
+      refused(command, "no such file, or empty, or not readable");
       // What was made ready of it is of no use now, and holds the sound server's probe.
       if (worker_.joinable()) shared_->push(Job{Job::Kind::Release, Verb::Play, command.path});
       return kFailed;
@@ -111,8 +111,7 @@ class GstMediaCommands : public MediaCommandService {
     const auto failed = shared_->failedAt.find(command.path);
     if (failed != shared_->failedAt.end()) {
       if (Clock::now() - failed->second < kRememberFailure) {
-        lock.unlock();
-        trailFailure(command.verb, command.path, "failed a moment ago");
+        // Its failure was said then: the alarm's further passes are refused unsaid.
         return kFailed;
       }
       shared_->failedAt.erase(failed);
@@ -141,6 +140,20 @@ class GstMediaCommands : public MediaCommandService {
   }
 
  private:
+  // One refusal is one line: the same refusal of the same command again within a
+  // moment (the alarm's further passes) is not said again.
+  void refused(const MediaCommandText<char>& command, const std::string& why) {
+    std::string said = std::string(verbText(command.verb)) + '\n' + command.path + '\n' + why;
+    const auto now = Clock::now();
+    if (said == lastRefusal_ && now - lastRefusalAt_ < kRememberFailure) return;
+    const auto moment = std::chrono::duration_cast<std::chrono::seconds>(kRememberFailure);
+    trailFailure(command.verb, command.path,
+                 why + "; the same asked again within " + std::to_string(moment.count()) +
+                     " s is refused without another line");
+    lastRefusal_ = std::move(said);
+    lastRefusalAt_ = now;
+  }
+
   // A play of this path is the last thing asked for and not yet carried out: a
   // further one would change nothing (ten plays in a row are one playback).
   bool playIsPending(const std::string& path) const {
@@ -164,6 +177,8 @@ class GstMediaCommands : public MediaCommandService {
   }
 
   ServiceWait wait_;
+  std::string lastRefusal_;
+  Clock::time_point lastRefusalAt_;
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
   std::thread worker_;
 };

@@ -9,12 +9,13 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "media_commands_fixture.h"
+#include "runtime/trail.h"
 
 namespace otboy::test {
 namespace {
@@ -65,8 +66,39 @@ void PrintTo(const Change& change, std::ostream* out) {
   *out << change.name;
 }
 
+// The trail's lines, written from either of the media service's threads.
+struct SeenTrail {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
+
+SeenTrail& seenTrail() {
+  static SeenTrail seen;
+  return seen;
+}
+
+void seeTrail(std::string_view line) {
+  std::lock_guard lock(seenTrail().mutex);
+  seenTrail().lines.emplace_back(line);
+}
+
+// The trail's lines that name `path`.
+std::vector<std::string> linesNaming(const fs::path& path) {
+  std::lock_guard lock(seenTrail().mutex);
+  std::vector<std::string> naming;
+  for (const std::string& line : seenTrail().lines) {
+    if (line.find("\"" + path.string() + "\"") != std::string::npos) naming.push_back(line);
+  }
+  return naming;
+}
+
 class ReadiedFileChanged : public MediaCommands, public ::testing::WithParamInterface<Change> {
  protected:
+  void SetUp() override {
+    MediaCommands::SetUp();
+    setTrailSink(&seeTrail);
+  }
+  void TearDown() override { setTrailSink(nullptr); }
   int streams() const { return soundServerStreams(); }
   bool streamsGone() {
     return recorder_.waitFor([&](const Recording&) { return streams() == 0; });
@@ -96,6 +128,10 @@ TEST_P(ReadiedFileChanged, ThePlaySoundsWhatThePathHoldsAndLeavesNoStream) {
     EXPECT_TRUE(streamsGone()) << streams() << " streams of the readying left";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(recorder_.recording().soundSeconds(kQuiet), 0) << "the old file heard";
+    // One refused play, one line, whatever the number of passes.
+    const std::vector<std::string> said = linesNaming(scene.file);
+    ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+    EXPECT_NE(said[0].find("media: play"), std::string::npos) << said[0];
     return;
   }
   EXPECT_GT(accepted, 0);
@@ -129,6 +165,20 @@ TEST_F(MediaCommands, AnUnchangedReadiedFileIsPlayedAsReady) {
   ASSERT_EQ(sounds.size(), 1u);
   EXPECT_NEAR(sounds[0].length(), 1.0, 0.1);
   EXPECT_TRUE(recorder_.waitFor([](const Recording&) { return soundServerStreams() == 0; }));
+}
+
+// A file that fails in its decoder: the first pass says why; the nine after it
+// are refused for that failure without a line each.
+TEST_F(MediaCommands, TheAlarmsPassesOfAFileThatFailsGiveOneLine) {
+  const fs::path broken = files().fixtures.raw("passes/broken.WAV", std::string(4000, 'x'));
+  const std::string command = "play " + broken.string();
+  setTrailSink(&seeTrail);
+  ASSERT_EQ(send(command), 0);
+  ASSERT_TRUE(recorder_.waitFor([&](const Recording&) { return !linesNaming(broken).empty(); }));
+  for (int pass = 1; pass < 10; ++pass) EXPECT_NE(send(command), 0) << "pass " << pass;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  setTrailSink(nullptr);
+  EXPECT_EQ(linesNaming(broken).size(), 1u) << ::testing::PrintToString(linesNaming(broken));
 }
 
 }  // namespace
