@@ -87,3 +87,11 @@ otboy_test(otboy_media_module_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_modul
 otboy_media_test(otboy_media_ready_changes_test HEADLESS
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_ready_changes_test.cpp
   WRAPPER ${otboy_sound_server})
+
+otboy_media_test(otboy_media_queue_order_test HEADLESS
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_queue_order_test.cpp
+  WRAPPER ${otboy_sound_server})
+
+# The worker's queue alone: no sound server, no GStreamer.
+otboy_media_test(otboy_media_queue_test HEADLESS
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_queue_test.cpp)
