@@ -14,17 +14,6 @@ namespace otboy::linux_backend::gst_media {
 
 namespace {
 
-// Playbacks kept for a later play although stopped or at their end (they then
-// hold no stream of the sound server, only memory); the least recently used go.
-constexpr size_t kIdleKept = 8;
-// Playbacks kept at all: more at once are no use to a listener, and every one that
-// sounds or is paused holds one of the few streams the sound server gives a sink.
-constexpr size_t kKept = 32;
-// A state change takes milliseconds; one that has not come back by then is stuck
-// (a video sink on a display connection that died, a sound server that froze).
-constexpr auto kStateChangeBound = std::chrono::seconds(2);
-// Playbacks set aside stuck; while this many hang, no new one is made.
-constexpr int kHangingMost = 8;
 // From its audio sink's start, how often and for how long the worker looks
 // whether a run's first samples are out.
 constexpr auto kListenEvery = std::chrono::milliseconds(5);
@@ -34,30 +23,30 @@ constexpr auto kListenAtMost = std::chrono::seconds(2);
 // counts as heard once that much more of it has been played out.
 constexpr std::chrono::nanoseconds kHeardAfter = std::chrono::milliseconds(50);
 
-std::string seconds(std::chrono::milliseconds bound) {
+}  // namespace
+
+std::string Worker::seconds(std::chrono::milliseconds bound) {
   return std::to_string(bound.count() / 1000) + " s";
 }
 
-void trailUnprepared(const std::string& path, const std::string& why) {
+void Worker::trailUnprepared(const std::string& path, const std::string& why) {
   writeTrail("media", "prepare " + trailQuoted(path) + ": " + why +
                           "; the alarm's play starts it as it would have");
 }
 
-bool preparing(GstPlayback& playback) {
+bool Worker::preparing(GstPlayback& playback) {
   return playback.prepare();
 }
-bool playing(GstPlayback& playback) {
+bool Worker::playing(GstPlayback& playback) {
   return playback.play();
 }
-bool pausing(GstPlayback& playback) {
+bool Worker::pausing(GstPlayback& playback) {
   return playback.pause();
 }
-bool stopping(GstPlayback& playback) {
+bool Worker::stopping(GstPlayback& playback) {
   playback.stop();
   return true;
 }
-
-}  // namespace
 
 void Worker::run() {
   for (;;) {
@@ -66,7 +55,14 @@ void Worker::run() {
       std::unique_lock lock(shared_->mutex);
       while (shared_->jobs.empty()) {
         if (!shared_->listening()) {
-          shared_->wake.wait(lock);
+          const std::optional<Clock::time_point> idleEnd = nextIdleEnd();
+          if (!idleEnd) {
+            shared_->wake.wait(lock);
+          } else if (shared_->wake.wait_until(lock, *idleEnd) == std::cv_status::timeout) {
+            lock.unlock();
+            closeIdle();
+            lock.lock();
+          }
           continue;
         }
         shared_->wake.wait_for(lock, kListenEvery);
@@ -120,12 +116,18 @@ void Worker::carryOut(const Job& job) {
     releaseReady();
   }
   // Whatever was made ready for this file is the command's playback from now on.
+  const bool tookOverReady = job.verb == Verb::Play && ready_ && ready_->path == job.path;
+  if (tookOverReady) {
+    std::lock_guard lock(shared_->mutex);
+    const auto awaited = shared_->sounds.find(job.path);
+    if (awaited != shared_->sounds.end()) awaited->second.tookOverReady = true;
+  }
   if (ready_ && ready_->path == job.path) ready_.reset();
   if (unready_ == job.path) unready_.reset();
   auto found = playbacks_.find(job.path);
   if (job.verb != Verb::Play) {
     if (found == playbacks_.end()) return;
-    found->second.lastUse = ++uses_;
+    use(found->second);
     const std::shared_ptr<GstPlayback> playback = found->second.playback;
     const std::optional<bool> done = job.verb == Verb::Pause ? change(found, job.verb, &pausing)
                                                              : change(found, job.verb, &stopping);
@@ -148,94 +150,23 @@ void Worker::carryOut(const Job& job) {
     }
     found = playbacks_.emplace(job.path, Kept{std::move(playback), 0}).first;
   }
-  found->second.lastUse = ++uses_;
+  use(found->second);
   const std::shared_ptr<GstPlayback> playback = found->second.playback;
   const bool sounding = playback->playing() && playback->soFar().sinkPlaying;
   const int64_t from = playback->stopped() ? 0 : playback->position();
   const std::optional<bool> done = change(found, job.verb, &playing);
   if (!done) return;
+  if (!*done && tookOverReady) {
+    playAfresh(found, playback->takeError());
+    return;
+  }
   if (!*done) {
     failed(job.verb, job.path, *playback);
   } else {
     started(job.path, *playback, sounding, from);
+    if (tookOverReady) takenOver_ = TakenOver{job.path, playback->run()};
   }
   keepFew(job.path);
-}
-
-// Makes `path`'s playback ready to play, built if need be; one that is paused
-// or playing already is the user's and stays as it is.
-void Worker::prepare(const std::string& path) {
-  // Asked again at every check: what is ready stays, unless the file changed.
-  if (ready_ && ready_->path == path && !readyIsStale(path)) return;
-  // Asked again at every check: one that failed is said once, not at each.
-  if (unready_ == path) return;
-  releaseReady();
-  unready_ = path;
-  auto found = playbacks_.find(path);
-  if (found != playbacks_.end() && !found->second.playback->stopped()) return;
-  // Taken before the player opens it: whatever changes from here on is seen at the play.
-  const std::optional<FileIdentity> identity = openedFileIdentity(path);
-  if (!identity) {
-    trailUnprepared(path, "no such file, or empty, or not readable");
-    return;
-  }
-  if (!startGstreamer()) {
-    trailUnprepared(path, "GStreamer does not start");
-    return;
-  }
-  const bool built = found == playbacks_.end();
-  if (built) {
-    if (calls_.hanging() >= kHangingMost) {
-      trailUnprepared(path, std::to_string(calls_.hanging()) + " players are stuck");
-      return;
-    }
-    std::shared_ptr<GstPlayback> playback = open(path);
-    if (playback == nullptr) {
-      trailUnprepared(path, "cannot build a player (GStreamer plugins missing?)");
-      return;
-    }
-    found = playbacks_.emplace(path, Kept{std::move(playback), 0}).first;
-  }
-  found->second.lastUse = ++uses_;
-  ready_ = Ready{path, built, found->second.playback->run(), *identity};
-  unready_.reset();
-  const std::shared_ptr<GstPlayback> playback = found->second.playback;
-  const std::optional<bool> done = change(found, Verb::Play, &preparing, false);
-  if (!done) {
-    // Set aside with its playback, which took what was ready along.
-    unready_ = path;
-    trailUnprepared(path, "the player did not answer within " + seconds(kStateChangeBound));
-    return;
-  }
-  if (!*done) {
-    std::string why = playback->takeError();
-    trailUnprepared(path, why.empty() ? "the player would not start" : why);
-    releaseReady();
-    unready_ = path;
-    return;
-  }
-  keepFew(path);
-}
-
-bool Worker::readyIsStale(const std::string& path) const {
-  return !ready_ || ready_->path != path || presentFileIdentity(path) != ready_->identity;
-}
-
-// Gives back what prepare made ready (only if it is `path`'s, when given) and no
-// command has taken over: a playback built for it is closed, one that was there
-// stopped is stopped again.
-void Worker::releaseReady(const std::string& path) {
-  if (!path.empty() && ready_ && ready_->path != path) return;
-  unready_.reset();
-  if (!ready_) return;
-  const Ready ready = *std::exchange(ready_, std::nullopt);
-  const auto found = playbacks_.find(ready.path);
-  if (found == playbacks_.end()) return;
-  if (ready.built) {
-    close(found);
-  } else {
-    change(found, Verb::Stop, &stopping, false);
-  }
 }
 
 std::shared_ptr<GstPlayback> Worker::open(const std::string& path) {
@@ -335,7 +266,15 @@ void Worker::finished(const Job& job) {
     unready_ = job.path;
     return;
   }
+  const bool wasTakenOver =
+      takenOver_ && takenOver_->path == job.path && takenOver_->run == job.run;
+  if (wasTakenOver) takenOver_.reset();
+  if (wasTakenOver && !job.error.empty()) {
+    playAfresh(found, job.error);
+    return;
+  }
   if (!change(found, Verb::Stop, &stopping)) return;
+  found->second.touched = Clock::now();
   if (!job.error.empty()) {
     remember(job.path, false);
     trailFailure(Verb::Play, job.path, job.error);
@@ -408,47 +347,6 @@ void Worker::remember(const std::string& path, bool forget) {
                 [&](const auto& failure) { return now - failure.second >= kRememberFailure; });
   shared_->failedAt[path] = now;
   if (forget) shared_->known.erase(path);
-}
-
-// Closes the least recently used playbacks beyond the caps; never `keep`.
-void Worker::keepFew(const std::string& keep) {
-  for (;;) {
-    size_t idle = 0;
-    auto oldestIdle = playbacks_.end();
-    auto oldest = playbacks_.end();
-    for (auto it = playbacks_.begin(); it != playbacks_.end(); ++it) {
-      if (it->first == keep) continue;
-      const bool isIdle = it->second.playback->stopped();
-      if (isIdle) ++idle;
-      if (isIdle &&
-          (oldestIdle == playbacks_.end() || it->second.lastUse < oldestIdle->second.lastUse)) {
-        oldestIdle = it;
-      }
-      if (!it->second.playback->playing() &&
-          (oldest == playbacks_.end() || it->second.lastUse < oldest->second.lastUse)) {
-        oldest = it;
-      }
-    }
-    auto victim = playbacks_.end();
-    if (idle > kIdleKept) {
-      victim = oldestIdle;
-    } else if (playbacks_.size() > kKept) {
-      victim = oldest != playbacks_.end() ? oldest : leastRecentlyUsed(keep);
-    }
-    if (victim == playbacks_.end()) return;
-    close(victim);
-  }
-}
-
-Worker::Playbacks::iterator Worker::leastRecentlyUsed(const std::string& keep) {
-  auto oldest = playbacks_.end();
-  for (auto it = playbacks_.begin(); it != playbacks_.end(); ++it) {
-    if (it->first != keep &&
-        (oldest == playbacks_.end() || it->second.lastUse < oldest->second.lastUse)) {
-      oldest = it;
-    }
-  }
-  return oldest;
 }
 
 }  // namespace otboy::linux_backend::gst_media
