@@ -20,17 +20,18 @@ void Worker::playAfresh(Playbacks::iterator at, const std::string& why) {
   writeTrail("media", "prepare " + trailQuoted(path) + ": what was ready failed at the play (" +
                           (why.empty() ? std::string("the player would not start") : why) +
                           "); played afresh");
-  close(at);
-  {
-    std::lock_guard lock(shared_->mutex);
-    shared_->known.insert(path);
-    const auto awaited = shared_->sounds.find(path);
-    if (awaited != shared_->sounds.end() &&
-        awaited->second.sound.state == PlaybackSound::State::Unknown) {
-      awaited->second = Shared::Awaited{};
-    }
+  // Stopped within the bound, it gives back its sound server connection; the new
+  // player must not share the one that died. The play comes next, once the
+  // caller has let go of the old player too.
+  if (change(at, Verb::Stop, &stopping, false)) close(playbacks_.find(path));
+  std::lock_guard lock(shared_->mutex);
+  shared_->known.insert(path);
+  const auto awaited = shared_->sounds.find(path);
+  if (awaited != shared_->sounds.end() &&
+      awaited->second.sound.state == PlaybackSound::State::Unknown) {
+    awaited->second = Shared::Awaited{};
   }
-  carryOut(Job{Job::Kind::Command, Verb::Play, path});
+  shared_->jobs.push_front(Job{Job::Kind::Command, Verb::Play, path});
 }
 
 // Makes `path`'s playback ready to play, built if need be; one that is paused

@@ -5,10 +5,15 @@
 // Heard at the sink of a private PulseAudio; run under tests/support/sound_server.sh.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -179,6 +184,89 @@ TEST_F(MediaCommands, TheAlarmsPassesOfAFileThatFailsGiveOneLine) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   setTrailSink(nullptr);
   EXPECT_EQ(linesNaming(broken).size(), 1u) << ::testing::PrintToString(linesNaming(broken));
+}
+
+extern "C" char** environ;
+
+// The private sound server stopped, and another started in its place on the same
+// socket, as a package update or a crash does; stopped again with the object.
+class RestartedServer {
+ public:
+  RestartedServer() {
+    const pid_t old = soundServerPid();
+    if (old <= 0 || ::kill(old, SIGTERM) != 0) return;
+    // It takes a second or two; its parent, the wrapper, reaps it only at the end.
+    for (int i = 0; i < 1000 && !ended(old); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended(old)) ::kill(old, SIGKILL);
+    const std::string dir = std::getenv("OTBOY_SOUND_DIR");
+    const std::string command =
+        "exec env HOME='" + dir + "/home' XDG_RUNTIME_DIR='" + dir + "/runtime' XDG_CONFIG_HOME='" +
+        dir + "/home/.config' pulseaudio --daemonize=no --exit-idle-time=-1 -n -F '" + dir +
+        "/server.pa' --disallow-exit --disallow-module-loading --use-pid-file=no --system=no " +
+        "--log-target=file:'" + dir + "/server2.log' </dev/null >/dev/null 2>&1";
+    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+    if (posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+      pid_ = -1;
+      return;
+    }
+    for (int i = 0; i < 1000; ++i) {
+      if (std::system("pactl info >/dev/null 2>&1") == 0) {
+        up_ = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~RestartedServer() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  RestartedServer(const RestartedServer&) = delete;
+  RestartedServer& operator=(const RestartedServer&) = delete;
+  bool up() const { return up_; }
+
+ private:
+  // Gone, or a zombie.
+  static bool ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const size_t name = line.rfind(')');
+    return name == std::string::npos || line.substr(name + 2, 1) == "Z";
+  }
+
+  pid_t pid_ = -1;
+  bool up_ = false;
+};
+
+// The sound server restarted while the file was ready: the alarm is heard all the
+// same, whole, and the trail says once what became of the readying.
+TEST_F(MediaCommands, ASoundServerRestartedWhileReadyStillSoundsTheAlarm) {
+  const fs::path file = files().fixtures.wav("restart/a.WAV", 1.0);
+  const std::string command = "play " + file.string();
+  setTrailSink(&seeTrail);
+  media_->prepare(command);
+  std::this_thread::sleep_for(kReadyWithin);
+  const RestartedServer server;
+  ASSERT_TRUE(server.up()) << "the sound server did not come back";
+  SinkRecorder recorder;
+  ASSERT_TRUE(recorder.running());
+
+  for (int pass = 0; pass < 10; ++pass) send(command);
+  const PlaybackSound sound =
+      media_->waitForSound(command, std::chrono::steady_clock::now() + std::chrono::seconds(3));
+  EXPECT_EQ(sound.state, PlaybackSound::State::Sounding) << sound.reason;
+  EXPECT_TRUE(recorder.waitFor([](const Recording& r) {
+    return r.soundSeconds(kLoud) >= 0.9 && r.quietAtEnd(kLoud) >= 0.35;
+  }));
+  EXPECT_NEAR(recorder.recording().soundSeconds(kLoud), 1.0, 0.1);
+  setTrailSink(nullptr);
+  const std::vector<std::string> said = linesNaming(file);
+  EXPECT_LE(said.size(), 1u) << ::testing::PrintToString(said);
+  EXPECT_TRUE(recorder.waitFor([](const Recording&) { return soundServerStreams() == 0; }));
 }
 
 }  // namespace
