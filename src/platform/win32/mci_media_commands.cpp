@@ -52,9 +52,9 @@ class MciMediaCommands : public MediaCommandService {
     // The text is in the ANSI code page, as it went out; the path comes back exactly.
     const MediaCommandText<wchar_t> command = parseMediaCommand(wideFromAnsi(localeCommand));
     if (command.path == unready_) unready_.clear();
-    const int32_t result = ready_ && command.verb == Verb::Play && command.path == ready_->path
-                               ? playReady()
-                               : carryOut(command);
+    const int32_t result = carryOut(command);
+    // The play opened the file with the driver and decoders that were made ready.
+    if (ready_ && command.verb == Verb::Play && command.path == ready_->path) releaseReady();
     if (command.verb == Verb::Play && !command.path.empty()) lastPlay_[command.path] = result;
     return result;
   }
@@ -78,11 +78,16 @@ class MciMediaCommands : public MediaCommandService {
                                               : "the device is " + utf8FromWide(state)};
   }
 
-  // Opening the device reads the file and loads its decoders; the device stays
-  // stopped at the start, its video window hidden (MCI shows it at the play),
-  // until the alarm's play. A device the path has already is the user's, left as
-  // it is. Open runs on the caller's thread, as at a play: a video device's
-  // window belongs to the thread that opened it.
+  // The user's file is never held open ahead: a device open on it would keep the
+  // user from deleting, renaming or replacing it in the last minute, and would
+  // play what the path held then. What is made ready is what the play would
+  // otherwise wait for: a device opened on a private copy of the file's start
+  // loads the driver and the decoders the file needs (and the system's wave
+  // output is asked about once); it stays open, stopped, its video window hidden,
+  // until the alarm's play, which opens the file as the path has it then. A
+  // device the path has already is the user's, left as it is. Open runs on the
+  // caller's thread, as at a play: a video device's window belongs to the thread
+  // that opened it.
   void prepare(const std::string& localeCommand) override {
     std::lock_guard lock(mutex_);
     const MediaCommandText<wchar_t> command = parseMediaCommand(wideFromAnsi(localeCommand));
@@ -98,16 +103,29 @@ class MciMediaCommands : public MediaCommandService {
       return;
     }
     if (aliases_.count(command.path) != 0) return;
+    // A name the code page could not write (its "?") was said as it was converted;
+    // no file has it.
+    if (command.path.find_first_of(L"?*") != std::wstring::npos) {
+      unready_ = command.path;
+      return;
+    }
     if (command.path.find(L'"') != std::wstring::npos) {
       trailUnprepared(command.path, errorText(MCIERR_INVALID_FILE));
       return;
     }
+    std::string unreadable;
+    const std::wstring copy = privateCopy(command.path, &unreadable);
+    if (copy.empty()) {
+      trailUnprepared(command.path, unreadable);
+      return;
+    }
     const std::wstring alias = L"otboy" + std::to_wstring(++lastAlias_);
-    if (const MCIERROR opened = send(L"open \"" + command.path + L"\" alias " + alias)) {
+    if (const MCIERROR opened = send(L"open \"" + copy + L"\" alias " + alias)) {
+      DeleteFileW(copy.c_str());
       trailUnprepared(command.path, errorText(static_cast<int32_t>(opened)));
       return;
     }
-    ready_ = Ready{command.path, alias};
+    ready_ = Ready{command.path, alias, copy};
     askWaveOutput();
   }
 
@@ -118,12 +136,69 @@ class MciMediaCommands : public MediaCommandService {
   }
 
  private:
-  // The alarm's play takes the ready device over: from here on it is the
-  // path's playback, as if this play had opened it. Any other command finds no
-  // playback for the path, as before the device was made ready.
-  int32_t playReady() {
-    const Ready ready = *std::exchange(ready_, std::nullopt);
-    return startOpened(ready.path, ready.alias);
+  // The first bytes of `path` (all of a file of the usual sizes; a header and
+  // enough of the start for the decoders of a longer one) copied to a file of the
+  // same extension in the temporary folder; read with every sharing, so no other
+  // program is kept from the file meanwhile. Empty, with why, when it cannot be read.
+  std::wstring privateCopy(const std::wstring& path, std::string* why) {
+    constexpr LONGLONG kCopied = 16LL << 20;
+    const HANDLE source = CreateFileW(path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (source == INVALID_HANDLE_VALUE) {
+      *why = systemErrorText(GetLastError());
+      return {};
+    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(source, &size) || size.QuadPart == 0) {
+      CloseHandle(source);
+      *why = "the file is empty";
+      return {};
+    }
+    wchar_t folder[MAX_PATH + 1] = {};
+    const size_t dot = path.find_last_of(L".\\/");
+    const std::wstring extension =
+        dot != std::wstring::npos && path[dot] == L'.' ? path.substr(dot) : std::wstring();
+    const std::wstring copy = std::wstring(folder, GetTempPathW(MAX_PATH + 1, folder)) +
+                              L"otboy-ready-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(++lastAlias_) + extension;
+    const HANDLE target = CreateFileW(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (target == INVALID_HANDLE_VALUE) {
+      CloseHandle(source);
+      *why = "no copy in the temporary folder: " + systemErrorText(GetLastError());
+      return {};
+    }
+    static char buffer[1 << 16];
+    LONGLONG left = size.QuadPart < kCopied ? size.QuadPart : kCopied;
+    bool copied = true;
+    while (left > 0 && copied) {
+      DWORD got = 0;
+      DWORD put = 0;
+      copied = ReadFile(source, buffer, sizeof buffer, &got, nullptr) && got > 0 &&
+               WriteFile(target, buffer, got, &put, nullptr) && put == got;
+      left -= got;
+    }
+    if (!copied) *why = systemErrorText(GetLastError());
+    CloseHandle(source);
+    CloseHandle(target);
+    if (!copied) {
+      DeleteFileW(copy.c_str());
+      return {};
+    }
+    return copy;
+  }
+
+  static std::string systemErrorText(DWORD error) {
+    wchar_t text[256] = {};
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, text, 256, nullptr);
+    std::wstring message(text, length);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                                message.back() == L' ' || message.back() == L'.')) {
+      message.pop_back();
+    }
+    return message.empty() ? "system error " + std::to_string(error) : utf8FromWide(message);
   }
 
   // The first play of a device just opened: kept when it plays, closed when not,
@@ -162,6 +237,7 @@ class MciMediaCommands : public MediaCommandService {
   void releaseReady() {
     if (!ready_) return;
     send(L"close " + ready_->alias);
+    DeleteFileW(ready_->copy.c_str());
     ready_.reset();
   }
 
@@ -244,10 +320,11 @@ class MciMediaCommands : public MediaCommandService {
   std::map<std::wstring, std::wstring> aliases_;
   // The path whose readying failed last: not tried again until released or used.
   std::wstring unready_;
-  // The device prepare opened, until the path's play takes it over or it is released.
+  // The device prepare opened on its copy, until the path's play or a release.
   struct Ready {
     std::wstring path;
     std::wstring alias;
+    std::wstring copy;  // the private copy its device has open
   };
   std::optional<Ready> ready_;
   unsigned lastAlias_ = 0;
