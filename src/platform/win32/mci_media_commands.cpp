@@ -44,6 +44,7 @@ class MciMediaCommands : public MediaCommandService {
       releaseReady();
       for (const auto& [path, alias] : aliases_) send(L"close " + alias);
     }
+    for (const auto& [path, copy] : copies_) DeleteFileW(copy.file.c_str());
   }
 
   int32_t mciExecute(const std::string& localeCommand) override {
@@ -52,9 +53,20 @@ class MciMediaCommands : public MediaCommandService {
     // The text is in the ANSI code page, as it went out; the path comes back exactly.
     const MediaCommandText<wchar_t> command = parseMediaCommand(wideFromAnsi(localeCommand));
     if (command.path == unready_) unready_.clear();
-    const int32_t result = carryOut(command);
-    // The play opened the file with the driver and decoders that were made ready.
-    if (ready_ && command.verb == Verb::Play && command.path == ready_->path) releaseReady();
+    int32_t result = 0;
+    if (ready_ && command.verb == Verb::Play && command.path == ready_->path) {
+      // The ready copy is the path's file only while the path names that file,
+      // unchanged; otherwise the play opens what the path holds now, with the
+      // driver and decoders the copy loaded.
+      if (ready_->copy.whole && identityOf(command.path) == ready_->copy.identity) {
+        result = playReady();
+      } else {
+        result = carryOut(command);
+        releaseReady();
+      }
+    } else {
+      result = carryOut(command);
+    }
     if (command.verb == Verb::Play && !command.path.empty()) lastPlay_[command.path] = result;
     return result;
   }
@@ -114,14 +126,14 @@ class MciMediaCommands : public MediaCommandService {
       return;
     }
     std::string unreadable;
-    const std::wstring copy = privateCopy(command.path, &unreadable);
-    if (copy.empty()) {
+    const Copy copy = privateCopy(command.path, &unreadable);
+    if (copy.file.empty()) {
       trailUnprepared(command.path, unreadable);
       return;
     }
     const std::wstring alias = L"otboy" + std::to_wstring(++lastAlias_);
-    if (const MCIERROR opened = send(L"open \"" + copy + L"\" alias " + alias)) {
-      DeleteFileW(copy.c_str());
+    if (const MCIERROR opened = send(L"open \"" + copy.file + L"\" alias " + alias)) {
+      DeleteFileW(copy.file.c_str());
       trailUnprepared(command.path, errorText(static_cast<int32_t>(opened)));
       return;
     }
@@ -136,11 +148,44 @@ class MciMediaCommands : public MediaCommandService {
   }
 
  private:
+  // Which file a name stands for, and its length and last write, from its handle:
+  // another file put there, or this one rewritten, compares unequal.
+  struct Identity {
+    DWORD volume = 0;
+    DWORD indexHigh = 0;
+    DWORD indexLow = 0;
+    DWORD sizeHigh = 0;
+    DWORD sizeLow = 0;
+    FILETIME written{};
+    bool known = false;
+    bool operator==(const Identity& other) const {
+      return known && other.known && volume == other.volume && indexHigh == other.indexHigh &&
+             indexLow == other.indexLow && sizeHigh == other.sizeHigh && sizeLow == other.sizeLow &&
+             written.dwLowDateTime == other.written.dwLowDateTime &&
+             written.dwHighDateTime == other.written.dwHighDateTime;
+    }
+  };
+  static Identity identityOf(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info)) return {};
+    return Identity{info.dwVolumeSerialNumber,
+                    info.nFileIndexHigh,
+                    info.nFileIndexLow,
+                    info.nFileSizeHigh,
+                    info.nFileSizeLow,
+                    info.ftLastWriteTime,
+                    true};
+  }
   // The first bytes of `path` (all of a file of the usual sizes; a header and
   // enough of the start for the decoders of a longer one) copied to a file of the
   // same extension in the temporary folder; read with every sharing, so no other
   // program is kept from the file meanwhile. Empty, with why, when it cannot be read.
-  std::wstring privateCopy(const std::wstring& path, std::string* why) {
+  struct Copy {
+    std::wstring file;
+    Identity identity;
+    bool whole = false;  // all of the file, not its start only
+  };
+  Copy privateCopy(const std::wstring& path, std::string* why) {
     constexpr LONGLONG kCopied = 16LL << 20;
     const HANDLE source = CreateFileW(path.c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -149,6 +194,7 @@ class MciMediaCommands : public MediaCommandService {
       *why = systemErrorText(GetLastError());
       return {};
     }
+    const Identity identity = identityOf(source);
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(source, &size) || size.QuadPart == 0) {
       CloseHandle(source);
@@ -186,7 +232,18 @@ class MciMediaCommands : public MediaCommandService {
       DeleteFileW(copy.c_str());
       return {};
     }
-    return copy;
+    return Copy{copy, identity, size.QuadPart <= kCopied};
+  }
+
+  // Of what the path names now; opened with every sharing, for its attributes only.
+  static Identity identityOf(const std::wstring& path) {
+    const HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    const Identity identity = identityOf(file);
+    CloseHandle(file);
+    return identity;
   }
 
   static std::string systemErrorText(DWORD error) {
@@ -237,8 +294,21 @@ class MciMediaCommands : public MediaCommandService {
   void releaseReady() {
     if (!ready_) return;
     send(L"close " + ready_->alias);
-    DeleteFileW(ready_->copy.c_str());
+    DeleteFileW(ready_->copy.file.c_str());
     ready_.reset();
+  }
+
+  // The alarm's play takes the ready device over: from here on it is the path's
+  // playback, on its copy, as if this play had opened it.
+  int32_t playReady() {
+    const Ready ready = *std::exchange(ready_, std::nullopt);
+    const int32_t played = startOpened(ready.path, ready.alias);
+    if (played == 0) {
+      copies_[ready.path] = ready.copy;
+    } else {
+      DeleteFileW(ready.copy.file.c_str());
+    }
+    return played;
   }
 
   void trailUnprepared(const std::wstring& path, const std::string& why) {
@@ -264,6 +334,16 @@ class MciMediaCommands : public MediaCommandService {
       return startOpened(command.path, alias);
     }
 
+    // A playback on a copy plays again only while the path names that file unchanged.
+    const auto copy = copies_.find(command.path);
+    if (command.verb == Verb::Play && copy != copies_.end() && mode(found->second) != L"playing" &&
+        !(identityOf(command.path) == copy->second.identity)) {
+      send(L"close " + found->second);
+      DeleteFileW(copy->second.file.c_str());
+      copies_.erase(copy);
+      aliases_.erase(found);
+      return carryOut(command);
+    }
     const std::wstring& alias = found->second;
     switch (command.verb) {
       case Verb::Play: {
@@ -324,8 +404,10 @@ class MciMediaCommands : public MediaCommandService {
   struct Ready {
     std::wstring path;
     std::wstring alias;
-    std::wstring copy;  // the private copy its device has open
+    Copy copy;  // the private copy its device has open
   };
+  // The playbacks that play a copy (taken over from the readying), by path.
+  std::map<std::wstring, Copy> copies_;
   std::optional<Ready> ready_;
   unsigned lastAlias_ = 0;
 };
