@@ -295,6 +295,10 @@ std::optional<bool> Worker::change(Playbacks::iterator at, Verb verb,
       kStateChangeBound);
   if (returned) return result->load();
   const std::string path = at->first;
+  // Its stream at the sound server goes, whatever became of the rest of it; not
+  // waited for long, as a frozen sound server would hold this up too.
+  calls_.run([playback = at->second.playback] { playback->dropSound(); },
+             std::chrono::milliseconds(200));
   playbacks_.erase(at);
   if (ready_ && ready_->path == path) ready_.reset();
   if (!refuseOnHang) return std::nullopt;

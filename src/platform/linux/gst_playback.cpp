@@ -393,6 +393,11 @@ void GstPlayback::stop() {
   newRun();
 }
 
+void GstPlayback::dropSound() {
+  gst_element_set_locked_state(audioSink_, TRUE);
+  gst_element_set_state(audioSink_, GST_STATE_NULL);
+}
+
 void GstPlayback::newRun() {
   std::lock_guard lock(mutex_);
   run_ = nextRun();

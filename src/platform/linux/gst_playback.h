@@ -50,6 +50,10 @@ class GstPlayback {
   // Stops, rewinds and gives the sound server's stream (and a video window) back;
   // the next play() takes them again.
   void stop();
+  // Set aside with a state change hanging elsewhere in its pipeline (the video
+  // sink on a dead display): its audio sink alone is closed, so that the sound
+  // server's stream is given back. Nothing else may be asked of it afterwards.
+  void dropSound();
 
   bool playing() const { return state_ == State::Playing; }
   bool stopped() const { return state_ == State::Stopped; }
