@@ -71,32 +71,6 @@ void PrintTo(const Change& change, std::ostream* out) {
   *out << change.name;
 }
 
-// The trail's lines, written from either of the media service's threads.
-struct SeenTrail {
-  std::mutex mutex;
-  std::vector<std::string> lines;
-};
-
-SeenTrail& seenTrail() {
-  static SeenTrail seen;
-  return seen;
-}
-
-void seeTrail(std::string_view line) {
-  std::lock_guard lock(seenTrail().mutex);
-  seenTrail().lines.emplace_back(line);
-}
-
-// The trail's lines that name `path`.
-std::vector<std::string> linesNaming(const fs::path& path) {
-  std::lock_guard lock(seenTrail().mutex);
-  std::vector<std::string> naming;
-  for (const std::string& line : seenTrail().lines) {
-    if (line.find("\"" + path.string() + "\"") != std::string::npos) naming.push_back(line);
-  }
-  return naming;
-}
-
 class ReadiedFileChanged : public MediaCommands, public ::testing::WithParamInterface<Change> {
  protected:
   void SetUp() override {
