@@ -123,13 +123,34 @@ GstPadProbeReturn onVideoSinkEvent(GstPad*, GstPadProbeInfo* info, gpointer) {
 
 }  // namespace
 
-bool readableNonEmptyFile(const std::string& fileName) {
+namespace {
+
+FileIdentity identityOf(const struct stat& info) {
+  return FileIdentity{
+      info.st_dev, info.st_ino, info.st_size,
+      static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> openedFileIdentity(const std::string& fileName) {
   int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) return std::nullopt;
   struct stat info {};
   const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
   ::close(fd);
-  return ok;
+  if (!ok) return std::nullopt;
+  return identityOf(info);
+}
+
+std::optional<FileIdentity> presentFileIdentity(const std::string& fileName) {
+  struct stat info {};
+  if (::stat(fileName.c_str(), &info) != 0) return std::nullopt;
+  return identityOf(info);
+}
+
+bool readableNonEmptyFile(const std::string& fileName) {
+  return openedFileIdentity(fileName).has_value();
 }
 
 std::unique_ptr<GstPlayback> GstPlayback::open(const std::string& fileName, Finished finished,
@@ -370,6 +391,11 @@ void GstPlayback::stop() {
   releaseOutput();
   state_ = State::Stopped;
   newRun();
+}
+
+void GstPlayback::dropSound() {
+  gst_element_set_locked_state(audioSink_, TRUE);
+  gst_element_set_state(audioSink_, GST_STATE_NULL);
 }
 
 void GstPlayback::newRun() {

@@ -3,9 +3,13 @@
 
 #include <gst/gst.h>
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace otboy::linux_backend {
@@ -46,6 +50,10 @@ class GstPlayback {
   // Stops, rewinds and gives the sound server's stream (and a video window) back;
   // the next play() takes them again.
   void stop();
+  // Set aside with a state change hanging elsewhere in its pipeline (the video
+  // sink on a dead display): its audio sink alone is closed, so that the sound
+  // server's stream is given back. Nothing else may be asked of it afterwards.
+  void dropSound();
 
   bool playing() const { return state_ == State::Playing; }
   bool stopped() const { return state_ == State::Stopped; }
@@ -104,5 +112,20 @@ class GstPlayback {
 // A regular file of some length that this process may read. Never blocks
 // (a named pipe without a writer would).
 bool readableNonEmptyFile(const std::string& fileName);
+
+// Which file a name stands for, and its length and last change: another file
+// put there under the same name, or the same one rewritten, compares unequal.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  int64_t modified = 0;  // nanoseconds since the epoch
+  bool operator==(const FileIdentity&) const = default;
+};
+// Of the file as opened for reading (as readableNonEmptyFile has it); nullopt
+// when that one is not.
+std::optional<FileIdentity> openedFileIdentity(const std::string& fileName);
+// What the name stands for now, whatever it is (nullopt when nothing).
+std::optional<FileIdentity> presentFileIdentity(const std::string& fileName);
 
 }  // namespace otboy::linux_backend

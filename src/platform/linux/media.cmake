@@ -6,6 +6,10 @@ add_library(otboy_linux_media_objects OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/gst_playback.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gst_bounded_calls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gst_media_commands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gst_media_queue.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gst_media_worker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gst_media_readying.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gst_media_keeping.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sound_tone.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x_video_window.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/program_icon.cpp

@@ -44,6 +44,7 @@ class MciMediaCommands : public MediaCommandService {
       releaseReady();
       for (const auto& [path, alias] : aliases_) send(L"close " + alias);
     }
+    for (const auto& [path, copy] : copies_) DeleteFileW(copy.file.c_str());
   }
 
   int32_t mciExecute(const std::string& localeCommand) override {
@@ -52,9 +53,20 @@ class MciMediaCommands : public MediaCommandService {
     // The text is in the ANSI code page, as it went out; the path comes back exactly.
     const MediaCommandText<wchar_t> command = parseMediaCommand(wideFromAnsi(localeCommand));
     if (command.path == unready_) unready_.clear();
-    const int32_t result = ready_ && command.verb == Verb::Play && command.path == ready_->path
-                               ? playReady()
-                               : carryOut(command);
+    int32_t result = 0;
+    if (ready_ && command.verb == Verb::Play && command.path == ready_->path) {
+      // The ready copy is the path's file only while the path names that file,
+      // unchanged; otherwise the play opens what the path holds now, with the
+      // driver and decoders the copy loaded.
+      if (ready_->copy.whole && identityOf(command.path) == ready_->copy.identity) {
+        result = playReady();
+      } else {
+        result = carryOut(command);
+        releaseReady();
+      }
+    } else {
+      result = carryOut(command);
+    }
     if (command.verb == Verb::Play && !command.path.empty()) lastPlay_[command.path] = result;
     return result;
   }
@@ -78,11 +90,16 @@ class MciMediaCommands : public MediaCommandService {
                                               : "the device is " + utf8FromWide(state)};
   }
 
-  // Opening the device reads the file and loads its decoders; the device stays
-  // stopped at the start, its video window hidden (MCI shows it at the play),
-  // until the alarm's play. A device the path has already is the user's, left as
-  // it is. Open runs on the caller's thread, as at a play: a video device's
-  // window belongs to the thread that opened it.
+  // The user's file is never held open ahead: a device open on it would keep the
+  // user from deleting, renaming or replacing it in the last minute, and would
+  // play what the path held then. What is made ready is what the play would
+  // otherwise wait for: a device opened on a private copy of the file's start
+  // loads the driver and the decoders the file needs (and the system's wave
+  // output is asked about once); it stays open, stopped, its video window hidden,
+  // until the alarm's play, which opens the file as the path has it then. A
+  // device the path has already is the user's, left as it is. Open runs on the
+  // caller's thread, as at a play: a video device's window belongs to the thread
+  // that opened it.
   void prepare(const std::string& localeCommand) override {
     std::lock_guard lock(mutex_);
     const MediaCommandText<wchar_t> command = parseMediaCommand(wideFromAnsi(localeCommand));
@@ -98,16 +115,29 @@ class MciMediaCommands : public MediaCommandService {
       return;
     }
     if (aliases_.count(command.path) != 0) return;
+    // A name the code page could not write (its "?") was said as it was converted;
+    // no file has it.
+    if (command.path.find_first_of(L"?*") != std::wstring::npos) {
+      unready_ = command.path;
+      return;
+    }
     if (command.path.find(L'"') != std::wstring::npos) {
       trailUnprepared(command.path, errorText(MCIERR_INVALID_FILE));
       return;
     }
+    std::string unreadable;
+    const Copy copy = privateCopy(command.path, &unreadable);
+    if (copy.file.empty()) {
+      trailUnprepared(command.path, unreadable);
+      return;
+    }
     const std::wstring alias = L"otboy" + std::to_wstring(++lastAlias_);
-    if (const MCIERROR opened = send(L"open \"" + command.path + L"\" alias " + alias)) {
+    if (const MCIERROR opened = send(L"open \"" + copy.file + L"\" alias " + alias)) {
+      DeleteFileW(copy.file.c_str());
       trailUnprepared(command.path, errorText(static_cast<int32_t>(opened)));
       return;
     }
-    ready_ = Ready{command.path, alias};
+    ready_ = Ready{command.path, alias, copy};
     askWaveOutput();
   }
 
@@ -118,12 +148,114 @@ class MciMediaCommands : public MediaCommandService {
   }
 
  private:
-  // The alarm's play takes the ready device over: from here on it is the
-  // path's playback, as if this play had opened it. Any other command finds no
-  // playback for the path, as before the device was made ready.
-  int32_t playReady() {
-    const Ready ready = *std::exchange(ready_, std::nullopt);
-    return startOpened(ready.path, ready.alias);
+  // Which file a name stands for, and its length and last write, from its handle:
+  // another file put there, or this one rewritten, compares unequal.
+  struct Identity {
+    DWORD volume = 0;
+    DWORD indexHigh = 0;
+    DWORD indexLow = 0;
+    DWORD sizeHigh = 0;
+    DWORD sizeLow = 0;
+    FILETIME written{};
+    bool known = false;
+    bool operator==(const Identity& other) const {
+      return known && other.known && volume == other.volume && indexHigh == other.indexHigh &&
+             indexLow == other.indexLow && sizeHigh == other.sizeHigh && sizeLow == other.sizeLow &&
+             written.dwLowDateTime == other.written.dwLowDateTime &&
+             written.dwHighDateTime == other.written.dwHighDateTime;
+    }
+  };
+  static Identity identityOf(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info)) return {};
+    return Identity{info.dwVolumeSerialNumber,
+                    info.nFileIndexHigh,
+                    info.nFileIndexLow,
+                    info.nFileSizeHigh,
+                    info.nFileSizeLow,
+                    info.ftLastWriteTime,
+                    true};
+  }
+  // The first bytes of `path` (all of a file of the usual sizes; a header and
+  // enough of the start for the decoders of a longer one) copied to a file of the
+  // same extension in the temporary folder; read with every sharing, so no other
+  // program is kept from the file meanwhile. Empty, with why, when it cannot be read.
+  struct Copy {
+    std::wstring file;
+    Identity identity;
+    bool whole = false;  // all of the file, not its start only
+  };
+  Copy privateCopy(const std::wstring& path, std::string* why) {
+    constexpr LONGLONG kCopied = 16LL << 20;
+    const HANDLE source = CreateFileW(path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (source == INVALID_HANDLE_VALUE) {
+      *why = systemErrorText(GetLastError());
+      return {};
+    }
+    const Identity identity = identityOf(source);
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(source, &size) || size.QuadPart == 0) {
+      CloseHandle(source);
+      *why = "the file is empty";
+      return {};
+    }
+    wchar_t folder[MAX_PATH + 1] = {};
+    const size_t dot = path.find_last_of(L".\\/");
+    const std::wstring extension =
+        dot != std::wstring::npos && path[dot] == L'.' ? path.substr(dot) : std::wstring();
+    const std::wstring copy = std::wstring(folder, GetTempPathW(MAX_PATH + 1, folder)) +
+                              L"otboy-ready-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(++lastAlias_) + extension;
+    const HANDLE target = CreateFileW(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (target == INVALID_HANDLE_VALUE) {
+      CloseHandle(source);
+      *why = "no copy in the temporary folder: " + systemErrorText(GetLastError());
+      return {};
+    }
+    static char buffer[1 << 16];
+    LONGLONG left = size.QuadPart < kCopied ? size.QuadPart : kCopied;
+    bool copied = true;
+    while (left > 0 && copied) {
+      DWORD got = 0;
+      DWORD put = 0;
+      copied = ReadFile(source, buffer, sizeof buffer, &got, nullptr) && got > 0 &&
+               WriteFile(target, buffer, got, &put, nullptr) && put == got;
+      left -= got;
+    }
+    if (!copied) *why = systemErrorText(GetLastError());
+    CloseHandle(source);
+    CloseHandle(target);
+    if (!copied) {
+      DeleteFileW(copy.c_str());
+      return {};
+    }
+    return Copy{copy, identity, size.QuadPart <= kCopied};
+  }
+
+  // Of what the path names now; opened with every sharing, for its attributes only.
+  static Identity identityOf(const std::wstring& path) {
+    const HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    const Identity identity = identityOf(file);
+    CloseHandle(file);
+    return identity;
+  }
+
+  static std::string systemErrorText(DWORD error) {
+    wchar_t text[256] = {};
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, text, 256, nullptr);
+    std::wstring message(text, length);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                                message.back() == L' ' || message.back() == L'.')) {
+      message.pop_back();
+    }
+    return message.empty() ? "system error " + std::to_string(error) : utf8FromWide(message);
   }
 
   // The first play of a device just opened: kept when it plays, closed when not,
@@ -162,7 +294,21 @@ class MciMediaCommands : public MediaCommandService {
   void releaseReady() {
     if (!ready_) return;
     send(L"close " + ready_->alias);
+    DeleteFileW(ready_->copy.file.c_str());
     ready_.reset();
+  }
+
+  // The alarm's play takes the ready device over: from here on it is the path's
+  // playback, on its copy, as if this play had opened it.
+  int32_t playReady() {
+    const Ready ready = *std::exchange(ready_, std::nullopt);
+    const int32_t played = startOpened(ready.path, ready.alias);
+    if (played == 0) {
+      copies_[ready.path] = ready.copy;
+    } else {
+      DeleteFileW(ready.copy.file.c_str());
+    }
+    return played;
   }
 
   void trailUnprepared(const std::wstring& path, const std::string& why) {
@@ -188,6 +334,16 @@ class MciMediaCommands : public MediaCommandService {
       return startOpened(command.path, alias);
     }
 
+    // A playback on a copy plays again only while the path names that file unchanged.
+    const auto copy = copies_.find(command.path);
+    if (command.verb == Verb::Play && copy != copies_.end() && mode(found->second) != L"playing" &&
+        !(identityOf(command.path) == copy->second.identity)) {
+      send(L"close " + found->second);
+      DeleteFileW(copy->second.file.c_str());
+      copies_.erase(copy);
+      aliases_.erase(found);
+      return carryOut(command);
+    }
     const std::wstring& alias = found->second;
     switch (command.verb) {
       case Verb::Play: {
@@ -244,11 +400,14 @@ class MciMediaCommands : public MediaCommandService {
   std::map<std::wstring, std::wstring> aliases_;
   // The path whose readying failed last: not tried again until released or used.
   std::wstring unready_;
-  // The device prepare opened, until the path's play takes it over or it is released.
+  // The device prepare opened on its copy, until the path's play or a release.
   struct Ready {
     std::wstring path;
     std::wstring alias;
+    Copy copy;  // the private copy its device has open
   };
+  // The playbacks that play a copy (taken over from the readying), by path.
+  std::map<std::wstring, Copy> copies_;
   std::optional<Ready> ready_;
   unsigned lastAlias_ = 0;
 };

@@ -48,14 +48,17 @@ class LocalClock : public Clock {
 class AnsiCodec : public LocaleCodec {
  public:
   // Only media commands are converted: one naming a file whose name the code page
-  // cannot write is refused by the media service (its "?" names no file).
+  // cannot write is refused by the media service (its "?" names no file). Said
+  // once, not at every pass of the alarm and every check before it.
   std::string toLocal8Bit(const std::string& text) override {
     bool exact = true;
     std::string ansi = ansiFromWide(wideFromUtf8(text), &exact);
-    if (!exact) {
-      writeTrail("code page",
-                 trailQuoted(text) + " holds characters outside the ANSI code page; not opened");
+    if (!exact && text != lastInexact_) {
+      writeTrail("code page", trailQuoted(text) +
+                                  " holds characters outside the ANSI code page: the name "
+                                  "cannot be given to the media service");
     }
+    if (!exact) lastInexact_ = text;
     return ansi;
   }
 
@@ -64,6 +67,9 @@ class AnsiCodec : public LocaleCodec {
     if (byte == 0) return std::string(1, '\0');
     return utf8FromWide(wideFromAnsi(std::string(1, static_cast<char>(byte))));
   }
+
+ private:
+  std::string lastInexact_;
 };
 
 // How long after its length a Beep may take before the alarm goes on without it.

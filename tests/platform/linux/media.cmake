@@ -10,23 +10,28 @@ add_library(otboy_media_test_support STATIC
 target_include_directories(otboy_media_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 
 # otboy_media_test(NAME SOURCES... [WRAPPER cmd...] [ENVIRONMENT var=value...] [HEADLESS])
-# One CTest test per program, run inside WRAPPER (its cases share the services it starts).
+# One CTest test per gtest case (NAME.Suite.Case), each run inside WRAPPER with services
+# of its own, so that `ctest -j` runs them side by side.
+include(GoogleTest)
 function(otboy_media_test name)
   cmake_parse_arguments(T "HEADLESS" "" "SOURCES;WRAPPER;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE otboy_linux_media otboy_media_test_support
                         GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${T_WRAPPER} $<TARGET_FILE:${name}>)
+  # The environment goes through env(1), in front of the wrapper: each case, and the
+  # listing of the cases, run as `env ... WRAPPER program`.
   # GStreamer keeps its registry and loaded plugins until the process ends; ASan's
   # leak check would report them (harmless without sanitizers).
-  set_tests_properties(${name} PROPERTIES LABELS media TIMEOUT 240
-                       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;${T_ENVIRONMENT}")
+  set(run env)
   if(T_HEADLESS)
     # A video stream is then only dropped, whatever display the caller has.
-    set_tests_properties(${name} PROPERTIES
-                         ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:")
+    list(APPEND run -u DISPLAY -u WAYLAND_DISPLAY)
   endif()
+  list(APPEND run ASAN_OPTIONS=detect_leaks=0 ${T_ENVIRONMENT})
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${run};${T_WRAPPER}")
+  gtest_discover_tests(${name} TEST_PREFIX ${name}. DISCOVERY_MODE PRE_TEST
+                       DISCOVERY_TIMEOUT 60 PROPERTIES LABELS media TIMEOUT 240)
 endfunction()
 
 set(otboy_sound_server ${PROJECT_SOURCE_DIR}/tests/support/sound_server.sh)
@@ -78,3 +83,15 @@ otboy_media_test(otboy_media_bounded_calls_test HEADLESS
 # The media module missing: the program's own loader, in a folder without the module.
 otboy_test(otboy_media_module_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_module_test.cpp
            LIBS otboy_linux_media_loader LABELS media)
+
+otboy_media_test(otboy_media_ready_changes_test HEADLESS
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_ready_changes_test.cpp
+  WRAPPER ${otboy_sound_server})
+
+otboy_media_test(otboy_media_queue_order_test HEADLESS
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_queue_order_test.cpp
+  WRAPPER ${otboy_sound_server})
+
+# The worker's queue alone: no sound server, no GStreamer.
+otboy_media_test(otboy_media_queue_test HEADLESS
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_queue_test.cpp)

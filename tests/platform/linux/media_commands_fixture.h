@@ -8,8 +8,11 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "media_fixtures.h"
 #include "media_sound_check.h"
@@ -18,6 +21,33 @@
 namespace otboy::test {
 
 namespace fs = std::filesystem;
+
+// The trail's lines, written from either of the media service's threads: set
+// seeTrail as the trail's sink.
+struct SeenTrail {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
+
+inline SeenTrail& seenTrail() {
+  static SeenTrail seen;
+  return seen;
+}
+
+inline void seeTrail(std::string_view line) {
+  std::lock_guard lock(seenTrail().mutex);
+  seenTrail().lines.emplace_back(line);
+}
+
+// The lines seen that name `path` in quotes.
+inline std::vector<std::string> linesNaming(const fs::path& path) {
+  std::lock_guard lock(seenTrail().mutex);
+  std::vector<std::string> naming;
+  for (const std::string& line : seenTrail().lines) {
+    if (line.find("\"" + path.string() + "\"") != std::string::npos) naming.push_back(line);
+  }
+  return naming;
+}
 
 // Every fixture a test here plays, made once.
 struct Files {

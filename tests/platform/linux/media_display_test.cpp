@@ -150,6 +150,9 @@ TEST(VideoOnADisplay, AStopStuckOnAKilledWindowHoldsUpNoLaterSound) {
   EXPECT_NE(trail.find(" media: stop \"" + avi.string() + "\": the player did not answer"),
             std::string::npos)
       << trail;
+  // The player set aside gives its sound server stream back all the same.
+  EXPECT_TRUE(recorder.waitFor([](const Recording&) { return soundServerStreams() == 0; }))
+      << soundServerStreams() << " streams left";
 }
 
 // What xprop reads of the window's properties, one line each.

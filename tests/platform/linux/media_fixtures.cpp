@@ -30,9 +30,10 @@ std::filesystem::path madeBy(const std::string& commandLine, const std::filesyst
   return path;
 }
 
-std::string sine(double seconds) {
+std::string sine(double seconds, int frequency = 440) {
   std::ostringstream out;
-  out << "sox -n -r 44100 -c 2 -b 16 -t wav - synth " << seconds << " sine 440 vol 0.5";
+  out << "sox -n -r 44100 -c 2 -b 16 -t wav - synth " << seconds << " sine " << frequency
+      << " vol 0.5";
   return out.str();
 }
 
@@ -50,9 +51,9 @@ MediaFixtures::~MediaFixtures() {
   if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
 }
 
-std::filesystem::path MediaFixtures::wav(const std::string& name, double seconds) {
+std::filesystem::path MediaFixtures::wav(const std::string& name, double seconds, int frequency) {
   const auto path = folder_ / name;
-  return madeBy(sine(seconds) + " > " + quoted(path), path);
+  return madeBy(sine(seconds, frequency) + " > " + quoted(path), path);
 }
 
 std::filesystem::path MediaFixtures::mp3(const std::string& name, double seconds,

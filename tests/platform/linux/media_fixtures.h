@@ -17,8 +17,8 @@ class MediaFixtures {
 
   const std::filesystem::path& folder() const { return folder_; }
 
-  // A 440 Hz sine at half scale, 44.1 kHz stereo.
-  std::filesystem::path wav(const std::string& name, double seconds);
+  // A sine (440 Hz unless told) at half scale, 44.1 kHz stereo.
+  std::filesystem::path wav(const std::string& name, double seconds, int frequency = 440);
   // The same as MP3, made by LAME with these options (64 kbit/s by default).
   std::filesystem::path mp3(const std::string& name, double seconds,
                             const std::string& lameOptions = "-b 64");

@@ -10,9 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,24 +24,6 @@ namespace otboy::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The private server of sound_server.sh: the process started with its folder's script.
-pid_t soundServerPid() {
-  const char* dir = std::getenv("OTBOY_SOUND_DIR");
-  if (dir == nullptr) return -1;
-  const std::string script = std::string(dir) + "/server.pa";
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    const std::string cmdline((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-    if (cmdline.rfind("pulseaudio", 0) == 0 && cmdline.find(script) != std::string::npos) {
-      return static_cast<pid_t>(std::stol(name));
-    }
-  }
-  return -1;
-}
 
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();

@@ -145,22 +145,6 @@ TEST_F(MediaCommands, APlayTakesOverWhatWasReadyAndTheReleaseLeavesItSounding) {
   EXPECT_NEAR(recorder_.recording().soundSeconds(kLoud), 2.0, 0.15);
 }
 
-// The trail's lines, written from the media service's thread.
-struct SeenTrail {
-  std::mutex mutex;
-  std::vector<std::string> lines;
-};
-
-SeenTrail& seenTrail() {
-  static SeenTrail seen;
-  return seen;
-}
-
-void seeTrail(std::string_view line) {
-  std::lock_guard lock(seenTrail().mutex);
-  seenTrail().lines.emplace_back(line);
-}
-
 // A file that cannot be made ready says so in the trail; the alarm's play later
 // does what it would have done (here: fails, and says so too).
 TEST_F(MediaCommands, AFileThatCannotBeMadeReadyIsSaidAndPlayedAsItWouldBe) {

@@ -12,8 +12,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <thread>
 
 extern char** environ;
@@ -229,6 +231,23 @@ int linesHolding(const std::string& text, const std::string& part) {
 }
 
 }  // namespace
+
+pid_t soundServerPid() {
+  const char* dir = std::getenv("OTBOY_SOUND_DIR");
+  if (dir == nullptr) return -1;
+  const std::string script = std::string(dir) + "/server.pa";
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    const std::string cmdline((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    if (cmdline.rfind("pulseaudio", 0) == 0 && cmdline.find(script) != std::string::npos) {
+      return static_cast<pid_t>(std::stol(name));
+    }
+  }
+  return -1;
+}
 
 int soundServerStreams() {
   FILE* pipe = popen("pactl list short sink-inputs 2>/dev/null", "r");

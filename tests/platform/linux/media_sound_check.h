@@ -85,6 +85,10 @@ std::string soundMonitor();
 // What a shell command writes to its standard output (empty when it cannot run).
 std::string commandOutput(const std::string& command);
 
+// The private server of sound_server.sh: the process started with its folder's
+// script (-1 when not found).
+pid_t soundServerPid();
+
 // The streams the sound server holds for the sink (-1 when it cannot be asked),
 // and of them those held paused ("corked"): they play nothing.
 int soundServerStreams();

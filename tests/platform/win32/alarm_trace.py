@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """Runs the alarm probe under Wine's trace and checks what reached the system, in order:
-the handed-over path (Cyrillic, in UTF-16) made ready once at arming for the minute at
-hand, ten media commands for it at the tick, the 1000 Hz tone for
+the handed-over path (Cyrillic, in UTF-16) read once at arming, to make it ready for the
+minute at hand, and no device opened on it then, ten media commands for it at the tick, the 1000 Hz tone for
 5000 ms, the dial-up enumeration, ExitWindowsEx(EWX_SHUTDOWN, 0),
 the moniker, the query, the enumeration of its answer and the method looked up on the
 element (Wine has no Win32Shutdown; it answers that the name is unknown). And the
@@ -24,7 +24,8 @@ relayed = [
     "rasapi32.RasHangUpA", "advapi32.AdjustTokenPrivileges", "kernelbase.AdjustTokenPrivileges",
     "user32.ExitWindowsEx", "ole32.CoGetObject", "kernel32.SetWaitableTimerEx",
     "kernelbase.SetWaitableTimerEx", "kernel32.CancelWaitableTimer", "kernelbase.CancelWaitableTimer",
-    "kernel32.OutputDebugStringA", "kernelbase.OutputDebugStringA",
+    "kernel32.OutputDebugStringA", "kernelbase.OutputDebugStringA", "kernel32.CreateFileW",
+    "kernelbase.CreateFileW",
 ]
 subprocess.run([emulator, "reg", "add", r"HKCU\Software\Wine\Debug", "/v", "RelayInclude",
                 "/t", "REG_SZ", "/d", ";".join(relayed), "/f"],
@@ -48,6 +49,8 @@ def wide(text):
 path = wide("C:\\\\Будильник\\\\Утро 1.wav")
 opened = re.compile(r"Call winmm\.mciSendStringW\(\w+ L\"open \\\"" + re.escape(path) +
                     r"\\\" alias otboy\d+\"")
+# The readying reads the file (for a copy of its own) and never opens a device on it.
+read = re.compile(r"Call KERNEL(32|BASE)\.CreateFileW\(\w+ L\"" + re.escape(path) + r"\"", re.I)
 expected = [
     ("the tone", re.compile(r"Call KERNEL(32|BASE)\.Beep\(000003e8,00001388\)", re.I)),
     ("the dial-up list", re.compile(r"Call rasapi32\.RasEnumConnectionsA\(")),
@@ -70,7 +73,9 @@ if not ticks:
     sys.exit("alarm_trace.py: the probe's mark of the tick is not in the trace")
 armed = ticks[-2] if len(ticks) > 1 else 0
 opens = [i for i, line in enumerate(lines) if opened.search(line)]
-readied = [i for i in opens if armed < i < ticks[-1]]
+readied = [i for i, line in enumerate(lines) if armed < i < ticks[-1] and read.search(line)]
+if any(armed < i < ticks[-1] for i in opens):
+    failures.append("a device opened on the user's file at arming")
 played = [i for i in opens if i > ticks[-1]]
 if len(readied) != 1:
     failures.append(f"the path made ready {len(readied)} times at arming, not once")

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Runs the media command tests under a private sound server and checks what each
-# MciSound and MciResume case, recorded alone, sent to its sink. The MciVideo
+# MciSound, MciResume and MciChanged case, recorded alone, sent to its sink. The MciVideo
 # cases need a display and run elsewhere (mci_video.sh).
 # Usage: mci_sound.sh SOUND_SERVER_SCRIPT EMULATOR TEST_EXE
 set -euo pipefail
@@ -64,10 +64,20 @@ check() {
       { echo "mci_sound.sh: $name: PLAY after PAUSE did not go on where it was" >&2; return 1; }
     count=$((count + 1))
   done < <(cases '*MciResume.*')
+  # Changed after the readying: the new file's 660 Hz second, or nothing once deleted.
+  while read -r name; do
+    read -r frequency peak length sounding < <(recorded "$name") || return 1
+    echo "sink: $name: sound of ${length:-?} s, peak ${peak:-?}, about ${frequency:-?} Hz"
+    awk -v n="$name" -v f="${frequency:-0}" -v p="${peak:-0}" -v l="${length:-0}" 'BEGIN {
+      if (n ~ /Deleted/) exit (p < 0.01) ? 0 : 1
+      exit ((f > 640 && f < 680) && (p > 0.3 && p < 0.7) && (l > 0.85 && l < 1.4)) ? 0 : 1 }' ||
+      { echo "mci_sound.sh: $name: the sink did not get what the path held" >&2; return 1; }
+    count=$((count + 1))
+  done < <(cases '*MciChanged.*')
   # A case renamed away from the filters would pass unheard.
-  [[ $count -ge 5 ]] || { echo "mci_sound.sh: only $count cases recorded" >&2; return 1; }
+  [[ $count -ge 8 ]] || { echo "mci_sound.sh: only $count cases recorded" >&2; return 1; }
 
-  "$emulator" "$exe" --gtest_filter='-*MciSound.*:*MciResume.*:*MciVideo*'
+  "$emulator" "$exe" --gtest_filter='-*MciSound.*:*MciResume.*:*MciChanged.*:*MciVideo*'
 }
 export -f check recorded cases
 export emulator exe

@@ -212,6 +212,71 @@ INSTANTIATE_TEST_SUITE_P(Alarm, MciSound,
                                            SoundCase{"PreparedThenReleased", true, true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// The file made ready, then changed by another program before the alarm: nothing
+// keeps it from being replaced, overwritten or deleted, and the play sounds what
+// the path holds then (mci_sound.sh hears one 660 Hz second, or nothing).
+struct ChangeCase {
+  const char* name;
+  enum class Change { Replaced, Overwritten, Deleted } change;
+};
+
+struct MciChanged : MciFixture, ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(MciChanged, TheReadyFileIsNeverHeldAndThePlaySoundsWhatThePathHolds) {
+  const fs::path file = folder / L"Утро 1.wav";
+  const fs::path other = folder / L"новый.wav";
+  writeWav(file, 440.0, 1.0);
+  writeWav(other, 660.0, 1.0);
+  prepare(file);
+  ASSERT_EQ(openDevices(), L"1");
+  using Change = ChangeCase::Change;
+  switch (GetParam().change) {
+    case Change::Replaced:
+      ASSERT_TRUE(MoveFileExW(other.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING))
+          << GetLastError();
+      break;
+    case Change::Overwritten: {
+      // As a program that shares nothing while it writes.
+      const HANDLE out = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(out, INVALID_HANDLE_VALUE) << GetLastError();
+      FILE* in = _wfopen(other.c_str(), L"rb");
+      ASSERT_NE(in, nullptr);
+      char buffer[4096];
+      for (size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
+        DWORD put = 0;
+        WriteFile(out, buffer, static_cast<DWORD>(got), &put, nullptr);
+      }
+      std::fclose(in);
+      CloseHandle(out);
+      break;
+    }
+    case Change::Deleted:
+      ASSERT_TRUE(DeleteFileW(file.c_str())) << GetLastError();
+      break;
+  }
+  int32_t first = 0;
+  for (int pass = 1; pass <= 10; ++pass) {
+    const int32_t result = send("play", file);
+    if (pass == 1) first = result;
+  }
+  if (GetParam().change == Change::Deleted) {
+    EXPECT_NE(first, 0);
+    EXPECT_EQ(openDevices(), L"0") << "the readying stayed";
+    return;
+  }
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(openDevices(), L"1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+}
+
+INSTANTIATE_TEST_SUITE_P(Alarm, MciChanged,
+                         ::testing::Values(ChangeCase{"Replaced", ChangeCase::Change::Replaced},
+                                           ChangeCase{"Overwritten",
+                                                      ChangeCase::Change::Overwritten},
+                                           ChangeCase{"Deleted", ChangeCase::Change::Deleted}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 // A pause held by the user, and whether the alarm's file was made ready meanwhile.
 struct ResumeCase {
   const char* name;

@@ -75,11 +75,14 @@ TEST_F(Win32AnsiCodePage, ANameOutsideTheCodePageIsNeverALookAlikeAndIsSaid) {
             "play C:\\\xCC\xF3\xE7\xFB\xEA\xE0\\caf?.wav");
   EXPECT_EQ(codec->toLocal8Bit("play C:\\Музыка\\Утро.wav"),
             "play C:\\\xCC\xF3\xE7\xFB\xEA\xE0\\\xD3\xF2\xF0\xEE.wav");
+  // The checks of the last minute and the alarm's ten passes convert it again: said once.
+  for (int pass = 0; pass < 14; ++pass) codec->toLocal8Bit("play C:\\Музыка\\café.wav");
   setTrailSink(nullptr);
   ASSERT_EQ(trailSeen.size(), 1u);
   // Escaped as every quoted text of the trail is: the backslashes doubled.
   EXPECT_NE(trailSeen[0].find("code page: \"play C:\\\\Музыка\\\\café.wav\" holds characters "
-                              "outside the ANSI code page; not opened"),
+                              "outside the ANSI code page: the name cannot be given to the "
+                              "media service"),
             std::string::npos)
       << trailSeen[0];
 }
