@@ -93,7 +93,8 @@ class ShutdownRoutes : public testing::Test {
 
 TEST_F(ShutdownRoutes, ExitWindowsThenTheManagementRouteReachTheirServices) {
   EXPECT_NE(exitWindows->ExitWindowsEx(EWX_SHUTDOWN, 0), 0);
-  EXPECT_EQ(logindPowerOffs(), std::vector<QVariantList>({{true}}));
+  EXPECT_EQ(logindPowerOffs(), std::vector<QVariantList>({{false}}))
+      << "a power-off that may ask for a password can be granted in the morning";
   EXPECT_TRUE(systemdStartUnits().empty());
 
   const auto found = instances(*monikers, kMoniker, kQuery);
