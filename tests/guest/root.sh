@@ -10,6 +10,7 @@
 run=$(dirname "$0")
 # shellcheck source=/dev/null
 source "$run/case.env"
+: "${case:?}" "${options:?}"
 mark() { printf '%s=%s\n' "$1" "$(date +%s.%N)" >>"$run/times"; }
 die() { echo "SET-UP FAILED: $*"; sync; systemctl poweroff; exit 1; }
 wait_for() { # wait_for SECONDS COMMAND...: true once the command succeeds

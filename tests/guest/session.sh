@@ -8,6 +8,7 @@
 run=$(dirname "$0")
 # shellcheck source=/dev/null
 source "$run/case.env"
+: "${case:?}" "${options:?}"
 # A picture of the screen at a step, for the case's log (made a PNG on the host).
 shot() { xwd -root -silent >"$run/shot-$1.xwd" 2>/dev/null; }
 mark() { printf '%s=%s\n' "$1" "$(date +%s.%N)" >>"$run/session-times"; }
