@@ -37,6 +37,11 @@ otboy_system_bus_test(otboy_shutdown_test SOURCES ${_here}/shutdown_test.cpp)
 otboy_bus_scenario(system_bus.shutdown otboy_shutdown_test "ShutdownRoutes.*" --logind --systemd)
 otboy_bus_scenario(system_bus.shutdown_logind_absent otboy_shutdown_test
                    "ShutdownWithoutLogind.*" --systemd)
+otboy_bus_scenario(system_bus.shutdown_polkit_asks otboy_shutdown_test "ShutdownWherePolkitAsks.*"
+                   --logind --systemd --template=${_here}/polkit_asks.py)
+otboy_bus_scenario(system_bus.shutdown_polkit_grants otboy_shutdown_test
+                   "ShutdownWherePolkitGrants.*" --logind --systemd
+                   "--template=${_here}/polkit_asks.py={\"authorized\": true}")
 otboy_bus_scenario(system_bus.shutdown_no_bus otboy_shutdown_test
                    "ShutdownWithoutBus.*:ManagementMonikers.*" --no-bus)
 
