@@ -15,7 +15,9 @@ printf '/dev/vda / ext4 defaults,noatime 0 1\n' >"$root/etc/fstab"
 # The program's user, and a second user who may log in beside them.
 chroot "$root" useradd -m -s /bin/bash -G audio,video night
 chroot "$root" useradd -m -s /bin/bash day
-chroot "$root" passwd -d root >/dev/null
+# Root has a password nobody here knows, as on a machine whose administrator is
+# away: a polkit agent asking for it waits for ever (blank, it would pass unasked).
+echo "root:$(head -c 18 /dev/urandom | base64)" | chroot "$root" chpasswd
 
 mkdir -p "$root/root/.ssh" "$root/home/night/.ssh"
 ssh-keygen -q -t ed25519 -N '' -f "$root/root/.ssh/id_ed25519"
@@ -40,6 +42,16 @@ if [ -n "$XDG_SESSION_ID" ] && [ "$(tty)" = /dev/tty1 ] && grep -q guest_run= /p
   run=$(sed -n 's/.*guest_run=\([^ ]*\).*/\1/p' /proc/cmdline)
   while [ ! -f "$run/go" ]; do sleep 0.5; done
   exec /bin/bash "$run/session.sh" >>"$run/session.log" 2>&1
+fi
+PROFILE
+
+# The second user's login shell on tty3 runs the run folder's day.sh: their own
+# programs, which may hold the shutdown up.
+cat >>"$root/home/day/.profile" <<'PROFILE'
+
+if [ -n "$XDG_SESSION_ID" ] && [ "$(tty)" = /dev/tty3 ] && grep -q guest_run= /proc/cmdline; then
+  run=$(sed -n 's/.*guest_run=\([^ ]*\).*/\1/p' /proc/cmdline)
+  [ -f "$run/day.sh" ] && exec /bin/bash "$run/day.sh" >>"$run/day.log" 2>&1
 fi
 PROFILE
 

@@ -27,7 +27,7 @@ case "$case" in
   *) echo "unknown case $case" >&2; exit 2 ;;
 esac
 printf 'case=%s\noptions="%s"\ndelay=%s\n' "$case" "$options" "$delay" >"$run/case.env"
-cp "$here/root.sh" "$here/session.sh" "$deb" "$run/"
+cp "$here/root.sh" "$here/session.sh" "$here/day.sh" "$deb" "$run/"
 cp -r "$here/../platform/linux/pppoe/etc-ppp" "$run/etc-ppp"
 python3 "$here/alarm_wav.py" "$run/alarm.wav"
 qemu-img create -q -f qcow2 -b "$image/root.ext4" -F raw "$run/disk.qcow2" || exit 1
@@ -171,19 +171,25 @@ else
   grep -qiE 'администратор|парол' "$run/boxes.txt" 2>/dev/null ||
     fail "the morning's box does not say that an administrator's password was asked for"
   if [[ $case == agent ]]; then
+    # The agent runs its helper to ask for a password.
+    grep -E 'polkit-agent-helper|successfully authenticated|FAILED to authenticate' "$journal" &&
+      fail "polkit asked for a password in the program's session"
     grep -qiE 'authenticat|аутентиф|polkit' "$run/windows.txt" &&
       fail "a password dialog showed: $(paste -sd'|' "$run/windows.txt")"
   fi
 fi
 
 if [[ $case == locked ]]; then
+  # Under openbox nothing refuses the restore while locked: the window may be back
+  # before the unlock; it must be there by 2 s after it.
   if [[ -n ${at[window_back]:-} && -n ${at[unlock]:-} ]]; then
-    awk -v w="${at[window_back]}" -v u="${at[unlock]}" 'BEGIN {exit !(w >= u && w <= u + 2)}' ||
-      fail "the window came back $(span unlock window_back) after the unlock, not within 2 s"
+    awk -v w="${at[window_back]}" -v u="${at[unlock]}" 'BEGIN {exit !(w <= u + 2)}' ||
+      fail "the window came $(span unlock window_back) after the unlock, not within 2 s"
   else
-    fail "the window was never seen again after the unlock"
+    fail "the window was never seen again after the lock"
   fi
-  grep -q 'member=Lock' "$run/bus-tap.txt" || fail "logind sent no Lock"
+  grep -q 'member=Lock$' "$run/bus-tap.txt" || fail "logind sent no Lock"
+  grep -q 'member=Unlock$' "$run/bus-tap.txt" || fail "logind sent no Unlock"
 fi
 
 echo "[$case] figures: boot to the night's set-up ${at[boot_uptime]:-?} s (guest uptime);" \

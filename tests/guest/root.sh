@@ -76,10 +76,13 @@ if [[ -n "${delay:-}" ]]; then
 fi
 
 if [[ "$case" == agent ]]; then
-  # A second user logs in on tty3: powering off now ends another user's session.
+  # A second user logs in on tty3 and runs a program that blocks the shutdown (as a
+  # disc burner does): a power-off now needs an administrator's password.
   systemctl start getty@tty3.service || die "getty@tty3"
-  wait_for 60 sh -c 'loginctl list-sessions --no-legend | grep -q " day "' || die "no session of day"
+  wait_for 60 sh -c 'systemd-inhibit --list --no-legend | grep -q "^Запись диска"' ||
+    die "no shutdown lock of day's: $(cat "$run/day.log" 2>/dev/null)"
   loginctl list-sessions --no-legend
+  systemd-inhibit --list --no-pager
 fi
 
 : >"$run/session-times"
@@ -140,7 +143,8 @@ touch "$run/morning"
 wait_for 60 test -f "$run/morning-done" || echo "the session never finished the morning"
 mark morning_done
 [[ -n "${delay_lock:-}" ]] && kill "$delay_lock"
-sleep 30
+# A request of the night that polkit held would be carried out now, in the morning.
+sleep 15
 # Only where the program's request was refused does the guest get here.
 echo "still on"
 mark still_on

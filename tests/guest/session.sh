@@ -129,13 +129,15 @@ for _ in 1 2 3 4; do
   boxes=$((boxes + 1))
   sleep 0.5
   xdotool windowactivate --sync "$box"
-  printf '' | xclip -selection clipboard
+  echo "box $box, active $(xdotool getactivewindow 2>&1)"
   xdotool key --clearmodifiers ctrl+c
   # The program answers for the clipboard once it has handled the keys.
   text=""
-  for _ in $(seq 30); do
-    text=$(xclip -o -selection clipboard 2>/dev/null)
+  for try in $(seq 30); do
+    # Qt offers the Cyrillic text as UTF8_STRING, not as STRING (xclip's default).
+    text=$(xclip -o -selection clipboard -t UTF8_STRING 2>>"$run/xclip.log")
     [[ -n "$text" ]] && break
+    ((try == 10)) && xdotool key --window "$box" ctrl+c
     sleep 0.2
   done
   printf -- '--- box %s: %s\n%s\n' "$boxes" "$(xdotool getwindowname "$box")" "$text" >>"$run/boxes.txt"
