@@ -137,10 +137,10 @@ if [[ " $options " == *" alarm "* ]]; then
   first=$(awk '$1 == "first" {print $2}' "$run/sink.txt")
   [[ -n $first ]] && at[first_sample]=$(awk -v a="${at[recording]:-0}" -v b="$first" 'BEGIN {printf "%.3f", a + b}')
   # The file (440 Hz, 2 s) once from the first sample on, the tone (1000 Hz, 5 s) once after
-  # its start; the recording may lose its last half second to the power-off.
+  # its start; the recording may lose its last second or two to the power-off.
   awk -v first="$first" '
     $1 == 440 { files++; if ($2 > first + 0.1 || $3 - $2 < 1.5) bad = 1; file = $2 }
-    $1 == 1000 { tones++; if ($3 - $2 < 4) bad = 1; tone = $2 }
+    $1 == 1000 { tones++; if ($3 - $2 < 3) bad = 1; tone = $2 }
     END { exit !(files == 1 && tones == 1 && !bad && tone > file) }' "$run/sink.txt" ||
     fail "at the sink: not the file once from the first sample, then the tone once after it"
   if [[ -n ${at[first_sample]:-} && -n ${at[minute]:-} ]]; then

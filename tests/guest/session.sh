@@ -30,7 +30,7 @@ if [[ " $options " == *" alarm "* ]]; then
   pactl load-module module-null-sink sink_name=night rate=48000 channels=1 >/dev/null
   pactl set-default-sink night
   mark recording
-  parec -d night.monitor --raw --format=s16le --rate=48000 --channels=1 >"$run/sink.raw" &
+  parec -d night.monitor --latency-msec=20 --raw --format=s16le --rate=48000 --channels=1 >"$run/sink.raw" &
 fi
 
 Xvfb :220 -screen 0 1024x768x24 -nolisten tcp >"$run/xvfb.log" 2>&1 &
@@ -134,10 +134,15 @@ for _ in 1 2 3 4; do
   # The program answers for the clipboard once it has handled the keys.
   text=""
   for try in $(seq 30); do
-    # Qt offers the Cyrillic text as UTF8_STRING, not as STRING (xclip's default).
-    text=$(xclip -o -selection clipboard -t UTF8_STRING 2>>"$run/xclip.log")
+    for target in UTF8_STRING 'text/plain;charset=utf-8' STRING; do
+      text=$(xclip -o -selection clipboard -t "$target" 2>>"$run/xclip.log")
+      [[ -n "$text" ]] && break
+    done
     [[ -n "$text" ]] && break
-    ((try == 10)) && xdotool key --window "$box" ctrl+c
+    if ((try == 10)); then
+      echo "clipboard targets: $(xclip -o -selection clipboard -t TARGETS 2>&1 | paste -sd' ')"
+      xdotool key --clearmodifiers ctrl+Insert
+    fi
     sleep 0.2
   done
   printf -- '--- box %s: %s\n%s\n' "$boxes" "$(xdotool getwindowname "$box")" "$text" >>"$run/boxes.txt"
