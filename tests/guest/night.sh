@@ -166,7 +166,15 @@ else
   fi
   grep -q 'Interactive authentication required' "$run/trail.log" ||
     fail "the trail does not give logind's reason"
-  grep -q 'Interactive authentication required' "$run/boxes.txt" 2>/dev/null ||
+  # Logind's own words, from its error reply to the program's PowerOff on the bus.
+  reason=""
+  for name in $otboy_names; do
+    serial=$(sed -n "s/.*sender=$name .*serial=\([0-9]*\) .*member=PowerOff$/\1/p" "$run/bus-tap.txt" | head -n 1)
+    [[ -n $serial ]] && reason=$(grep -A1 "^error .*destination=$name .*reply_serial=$serial\$" "$run/bus-tap.txt" |
+      sed -n 's/^ *string "\(.*\)"$/\1/p' | head -n 1)
+  done
+  echo "[$case] logind's reason: ${reason:-none seen on the bus}"
+  [[ -n $reason ]] && grep -qF "${reason%.}" "$run/boxes.txt" 2>/dev/null ||
     fail "the morning's box does not give logind's reason"
   grep -qiE 'администратор|парол' "$run/boxes.txt" 2>/dev/null ||
     fail "the morning's box does not say that an administrator's password was asked for"

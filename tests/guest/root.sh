@@ -65,6 +65,7 @@ stdbuf -oL dbus-monitor --system \
   "type='method_call',interface='org.freedesktop.systemd1.Manager',member='StartUnit'" \
   "type='method_call',interface='org.freedesktop.systemd1.Manager',member='PowerOff'" \
   "type='signal',interface='org.freedesktop.login1.Session'" \
+  "type='error',sender='org.freedesktop.login1'" \
   >"$run/bus-tap.txt" 2>&1 &
 
 # A delay lock of root's: the power-off waits (up to 60 s) until the case has

@@ -129,20 +129,17 @@ for _ in 1 2 3 4; do
   boxes=$((boxes + 1))
   sleep 0.5
   xdotool windowactivate --sync "$box"
-  echo "box $box, active $(xdotool getactivewindow 2>&1)"
+  # Qt's boxes copy their text with Ctrl+C only on Windows: the text is selected
+  # with the pointer, from its first line down to the buttons, and copied.
+  eval "$(xdotool getwindowgeometry --shell "$box")"
+  xdotool mousemove --window "$box" 62 12 mousedown 1 \
+    mousemove --window "$box" $((WIDTH - 5)) $((HEIGHT - 45)) mouseup 1
+  sleep 0.3
   xdotool key --clearmodifiers ctrl+c
-  # The program answers for the clipboard once it has handled the keys.
   text=""
-  for try in $(seq 30); do
-    for target in UTF8_STRING 'text/plain;charset=utf-8' STRING; do
-      text=$(xclip -o -selection clipboard -t "$target" 2>>"$run/xclip.log")
-      [[ -n "$text" ]] && break
-    done
+  for _ in $(seq 20); do
+    text=$(xclip -o -selection clipboard -t UTF8_STRING 2>>"$run/xclip.log")
     [[ -n "$text" ]] && break
-    if ((try == 10)); then
-      echo "clipboard targets: $(xclip -o -selection clipboard -t TARGETS 2>&1 | paste -sd' ')"
-      xdotool key --clearmodifiers ctrl+Insert
-    fi
     sleep 0.2
   done
   printf -- '--- box %s: %s\n%s\n' "$boxes" "$(xdotool getwindowname "$box")" "$text" >>"$run/boxes.txt"
