@@ -200,7 +200,9 @@ if [[ $case == locked ]]; then
   grep -q 'member=Unlock$' "$run/bus-tap.txt" || fail "logind sent no Unlock"
 fi
 
+off="minute to logind's power-off $(span minute poweroff)"
+[[ $expect == refused ]] && off="still on after the morning"
 echo "[$case] figures: boot to the night's set-up ${at[boot_uptime]:-?} s (guest uptime);" \
-  "minute to logind's power-off $(span minute poweroff); minute to the sink's first sample" \
+  "$off; minute to the sink's first sample" \
   "$(span minute first_sample); unlock to window $(span unlock window_back); whole run $(span host_start host_end)"
 ((ok)) && echo "[$case] PASS" || exit 1
