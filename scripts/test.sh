@@ -32,9 +32,12 @@ declare -A needs=(
   [pppoe]="pppoe"
   [e2e]="run test e2e gnome a11y-test"
   [gnome]="run test e2e gnome"
+  [guest]="guest"
 )
 # The guest of the PPPoE test cannot run a sanitized program: it is skipped there.
 ((sanitize)) && unset 'needs[pppoe]'
+# The booted guest installs the user's package, which a sanitized build is not: no such test there.
+((sanitize)) && unset 'needs[guest]'
 
 # The groups that the -L / -LE arguments leave (ctest takes both as regular expressions).
 groups=()
@@ -70,7 +73,7 @@ leaks_on="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 # on purpose: leak detection only where everything is ours to free.
 leaks_off="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
 ASAN_OPTIONS="$leaks_on" ctest --test-dir "$build" --output-on-failure --timeout 600 \
-  -j"$(nproc)" -LE 'e2e|media' "$@" || status=$?
+  -j"$(nproc)" -LE 'e2e|media|guest' "$@" || status=$?
 if [[ " ${groups[*]} " == *" media "* ]]; then
   ASAN_OPTIONS="$leaks_off" ctest --test-dir "$build" --output-on-failure --timeout 600 \
     -j"$(nproc)" -L media "$@" || status=$?
@@ -81,6 +84,11 @@ export ASAN_OPTIONS="$leaks_off"
 if [[ " ${groups[*]} " == *" e2e "* || " ${groups[*]} " == *" gnome "* ]]; then
   ctest --test-dir "$build" --output-on-failure --timeout 600 -j"$(bash scripts/desktop-jobs.sh)" \
     -L e2e "$@" || status=$?
+fi
+# The booted guest's nights, alone: each keeps two cores busy and waits for a minute of the
+# real clock, so nothing runs beside them.
+if [[ " ${groups[*]} " == *" guest "* ]]; then
+  ctest --test-dir "$build" --output-on-failure --timeout 900 -L guest "$@" || status=$?
 fi
 # The Windows build under Wine: once, with the normal build and the whole set.
 if ((!sanitize)) && [[ $# -eq 0 ]]; then

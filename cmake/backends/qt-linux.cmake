@@ -12,4 +12,8 @@ set(OTBOY_BACKEND_TEST_DIRS platform/qt platform/linux packaging e2e)
 if(OTBOY_FUZZ)
   list(APPEND OTBOY_BACKEND_TEST_DIRS fuzz)
 endif()
+# The booted guest installs the user's package: a sanitized build is none.
+if(NOT OTBOY_SANITIZE)
+  list(APPEND OTBOY_BACKEND_TEST_DIRS guest)
+endif()
 set(OTBOY_BACKEND_PACKAGING ${CMAKE_CURRENT_LIST_DIR}/../packaging.cmake)

@@ -168,11 +168,12 @@ def check_run(s, armed_at, restored, file_hz=None, tone=True, dialups=(), ethern
 
     power_off = s.bus.calls("logind", "PowerOff")
     if shutdown and logind:
-        check(len(power_off) == 1 and power_off[0][1] == "True",
+        # Never interactive: a password asked at night would be answered in the morning.
+        check(len(power_off) == 1 and power_off[0][1] == "False",
               f"logind PowerOff calls: {power_off}")
         check(power_off[0][0] >= last, "logind PowerOff came before the hang-up")
         last = power_off[0][0]
-        log(f"logind PowerOff(true) {last - armed_at:.2f} s after OK")
+        log(f"logind PowerOff(false) {last - armed_at:.2f} s after OK")
     else:
         check(not power_off, f"logind PowerOff calls: {power_off}")
 

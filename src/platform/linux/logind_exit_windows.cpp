@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // ExitWindowsEx as a power-off request to logind, which runs the orderly
-// shutdown and asks the user to authenticate where the policy wants it.
+// shutdown. It never lets polkit ask for a password: nobody answers one at
+// night, and one typed in the morning would power the computer off then.
 
 #include <QDBusMessage>
 #include <QString>
@@ -34,7 +35,7 @@ class LogindExitWindows : public ExitWindowsService {
     QDBusMessage powerOff = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"));
-    powerOff << true;  // interactive: the user may be asked to authenticate
+    powerOff << false;  // not interactive: refused at once where polkit would ask
     const QDBusMessage reply = bus_->call(powerOff);
     if (reply.type() != QDBusMessage::ReplyMessage) {
       writeTrail("shutdown", describeFailure(QStringLiteral("logind"), reply));

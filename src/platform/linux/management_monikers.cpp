@@ -3,8 +3,14 @@
 // needs: the local root/cimv2 namespace, the primary operating system found
 // by a simple query, and its Win32Shutdown, which asks systemd's manager.
 
+#include <unistd.h>
+
+#include <QDBusArgument>
 #include <QDBusMessage>
+#include <QMetaType>
 #include <QString>
+#include <QVariant>
+#include <QVariantMap>
 #include <cctype>
 #include <memory>
 #include <string>
@@ -211,6 +217,40 @@ QueryAnswer answerTo(std::string_view query) {
   return i == t.size() ? answer : QueryAnswer::invalid;
 }
 
+// systemd lets polkit ask for a password for every job it is asked to start,
+// whatever the call says: a polkit agent in the session would show its box at
+// night, answered by nobody, and a password typed in the morning would power the
+// computer off then. So polkit is asked first, without interaction, whether it
+// would want one; a polkit that does not answer leaves the decision to systemd.
+bool polkitWouldAsk(SystemBusLink& bus) {
+  QDBusMessage ask = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.PolicyKit1"),
+      QStringLiteral("/org/freedesktop/PolicyKit1/Authority"),
+      QStringLiteral("org.freedesktop.PolicyKit1.Authority"), QStringLiteral("CheckAuthorization"));
+  QDBusArgument subject;
+  subject.beginStructure();
+  subject << QStringLiteral("unix-process")
+          << QVariantMap{
+                 {QStringLiteral("pid"), QVariant::fromValue(static_cast<quint32>(::getpid()))},
+                 {QStringLiteral("start-time"), QVariant::fromValue(quint64{0})},
+                 {QStringLiteral("uid"), QVariant::fromValue(static_cast<qint32>(::getuid()))}};
+  subject.endStructure();
+  QDBusArgument details;
+  details.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QString>());
+  details.endMap();
+  constexpr quint32 kNoInteraction = 0;
+  ask << QVariant::fromValue(subject) << QStringLiteral("org.freedesktop.systemd1.manage-units")
+      << QVariant::fromValue(details) << kNoInteraction << QString();
+  const QDBusMessage reply = bus.call(ask);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+  const QDBusArgument result = qvariant_cast<QDBusArgument>(reply.arguments().first());
+  bool authorized = false;
+  bool challenge = false;
+  result.beginStructure();
+  result >> authorized >> challenge;
+  return !authorized && challenge;
+}
+
 constexpr int16_t kShutdownFlag = 1;
 constexpr int16_t kForcedFlag = 4;
 constexpr int16_t kPowerOffFlag = 8;
@@ -225,6 +265,14 @@ class RunningSystem : public ManagementObject {
     if (action != kShutdownFlag && action != kPowerOffFlag) {
       writeTrail("shutdown", "Win32Shutdown flags " + std::to_string(flags) + " not supported");
       throw RunTimeError::objectMethodFailed("Win32Shutdown");
+    }
+    if (polkitWouldAsk(*bus_)) {
+      const std::string why =
+          "systemd not asked: polkit would ask for an administrator's password "
+          "(org.freedesktop.systemd1.manage-units): Interactive authentication required.";
+      writeTrail("shutdown", why);
+      const RunTimeError failed = RunTimeError::objectMethodFailed("Win32Shutdown");
+      throw RunTimeError(failed.number(), failed.message() + ": " + why);
     }
     const QString service = QStringLiteral("org.freedesktop.systemd1");
     const QString path = QStringLiteral("/org/freedesktop/systemd1");

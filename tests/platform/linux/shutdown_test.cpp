@@ -93,7 +93,8 @@ class ShutdownRoutes : public testing::Test {
 
 TEST_F(ShutdownRoutes, ExitWindowsThenTheManagementRouteReachTheirServices) {
   EXPECT_NE(exitWindows->ExitWindowsEx(EWX_SHUTDOWN, 0), 0);
-  EXPECT_EQ(logindPowerOffs(), std::vector<QVariantList>({{true}}));
+  EXPECT_EQ(logindPowerOffs(), std::vector<QVariantList>({{false}}))
+      << "a power-off that may ask for a password can be granted in the morning";
   EXPECT_TRUE(systemdStartUnits().empty());
 
   const auto found = instances(*monikers, kMoniker, kQuery);
@@ -223,6 +224,43 @@ TEST(ShutdownWithoutLogind, TheBoxSaysTheSessionManagerIsNotThere) {
   EXPECT_EQ(exitWindows->ExitWindowsEx(EWX_SHUTDOWN, 0), 0);
   EXPECT_EQ(exitWindows->refusalForUser(),
             "Менеджер сеансов logind не принял запрос на выключение: служба не запущена.");
+}
+
+const QString kPolkit = QStringLiteral("org.freedesktop.PolicyKit1");
+const QString kPolkitPath = QStringLiteral("/org/freedesktop/PolicyKit1/Authority");
+
+// systemd would let polkit's agent ask for a password at night (granted in the
+// morning, it would power off then): no job is asked of systemd where polkit wants one.
+class ShutdownWherePolkitAsks : public ShutdownRoutes {};
+
+TEST_F(ShutdownWherePolkitAsks, NoJobIsAskedOfSystemdAndTheUserIsToldWhy) {
+  const auto found = instances(*monikers, kMoniker, kQuery);
+  ASSERT_EQ(found.size(), 1u);
+  testing::internal::CaptureStderr();
+  try {
+    found[0]->Win32Shutdown(1);
+    ADD_FAILURE() << "a shutdown polkit would ask a password for was taken as done";
+  } catch (const RunTimeError& error) {
+    EXPECT_NE(error.message().find("Interactive authentication required"), std::string::npos)
+        << error.message();
+  }
+  const std::string trail = testing::internal::GetCapturedStderr();
+  EXPECT_NE(trail.find("administrator's password"), std::string::npos) << trail;
+  EXPECT_TRUE(systemdStartUnits().empty());
+  EXPECT_TRUE(systemdPowerOffs().empty());
+  const auto checks = bus.methodCalls(kPolkit, kPolkitPath, QStringLiteral("CheckAuthorization"));
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_EQ(checks[0].value(1).toString(), QStringLiteral("org.freedesktop.systemd1.manage-units"));
+  EXPECT_EQ(checks[0].value(3).toUInt(), 0u) << "polkit asked with interaction allowed";
+}
+
+class ShutdownWherePolkitGrants : public ShutdownRoutes {};
+
+TEST_F(ShutdownWherePolkitGrants, TheJobIsAskedOfSystemd) {
+  const auto found = instances(*monikers, kMoniker, kQuery);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_NO_THROW(found[0]->Win32Shutdown(1));
+  EXPECT_EQ(systemdStartUnits(), std::vector<QVariantList>({kOrderlyPowerOff}));
 }
 
 // Run with systemd's mock only.

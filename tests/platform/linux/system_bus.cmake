@@ -19,10 +19,15 @@ endfunction()
 # as the test NAME.SUITE.CASE (bus_cases.cmake lists them when CTest runs).
 function(otboy_bus_scenario name target filter)
   set(_cases ${CMAKE_CURRENT_BINARY_DIR}/${name}_cases.cmake)
+  # Each option as it stands, quotes and spaces included (a template's JSON parameters).
+  set(_options "")
+  foreach(_option IN LISTS ARGN)
+    string(APPEND _options " [==[${_option}]==]")
+  endforeach()
   file(GENERATE OUTPUT ${_cases} CONTENT "set(_name [==[${name}]==])
 set(_binary [==[$<TARGET_FILE:${target}>]==])
 set(_filter [==[${filter}]==])
-set(_command [==[${OTBOY_SYSTEM_BUS_SH}]==] ${ARGN} --)
+set(_command [==[${OTBOY_SYSTEM_BUS_SH}]==]${_options} --)
 include([==[${_here}/bus_cases.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_cases})
@@ -42,6 +47,11 @@ otboy_system_bus_test(otboy_shutdown_test SOURCES ${_here}/shutdown_test.cpp)
 otboy_bus_scenario(system_bus.shutdown otboy_shutdown_test "ShutdownRoutes.*" --logind --systemd)
 otboy_bus_scenario(system_bus.shutdown_logind_absent otboy_shutdown_test
                    "ShutdownWithoutLogind.*" --systemd)
+otboy_bus_scenario(system_bus.shutdown_polkit_asks otboy_shutdown_test "ShutdownWherePolkitAsks.*"
+                   --logind --systemd --template=${_here}/polkit_asks.py)
+otboy_bus_scenario(system_bus.shutdown_polkit_grants otboy_shutdown_test
+                   "ShutdownWherePolkitGrants.*" --logind --systemd
+                   "--template=${_here}/polkit_asks.py={\"authorized\": true}")
 otboy_bus_scenario(system_bus.shutdown_no_bus otboy_shutdown_test
                    "ShutdownWithoutBus.*:ManagementMonikers.*" --no-bus)
 
