@@ -81,9 +81,13 @@ fi
 export ASAN_OPTIONS="$leaks_off"
 # The end-to-end cases mostly wait for a minute of the real clock: side by side, as many as
 # the cores carry (scripts/desktop-jobs.sh).
+# Under the sanitizers on openbox only: the program's code is the same on either desktop, and
+# GNOME Shell, a core of its own for each case, would double the run on a small machine.
+e2e_desktops=(-L e2e)
+((sanitize)) && e2e_desktops=(-L openbox)
 if [[ " ${groups[*]} " == *" e2e "* || " ${groups[*]} " == *" gnome "* ]]; then
   ctest --test-dir "$build" --output-on-failure --timeout 600 -j"$(bash scripts/desktop-jobs.sh)" \
-    -L e2e "$@" || status=$?
+    "${e2e_desktops[@]}" "$@" || status=$?
 fi
 # The booted guest's nights, alone: each keeps two cores busy and waits for a minute of the
 # real clock, so nothing runs beside them.

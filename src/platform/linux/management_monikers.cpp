@@ -271,8 +271,11 @@ class RunningSystem : public ManagementObject {
           "systemd not asked: polkit would ask for an administrator's password "
           "(org.freedesktop.systemd1.manage-units): Interactive authentication required.";
       writeTrail("shutdown", why);
-      const RunTimeError failed = RunTimeError::objectMethodFailed("Win32Shutdown");
-      throw RunTimeError(failed.number(), failed.message() + ": " + why);
+      // As every refusal of a route: its number kept, the user's words for its text.
+      throw RunTimeError(RunTimeError::objectMethodFailed("Win32Shutdown").number(),
+                         "Системному менеджеру systemd запрос на выключение не отправлен: "
+                         "система запросила бы пароль администратора, а ввести его было бы "
+                         "некому.");
     }
     const QString service = QStringLiteral("org.freedesktop.systemd1");
     const QString path = QStringLiteral("/org/freedesktop/systemd1");

@@ -241,7 +241,9 @@ TEST_F(ShutdownWherePolkitAsks, NoJobIsAskedOfSystemdAndTheUserIsToldWhy) {
     found[0]->Win32Shutdown(1);
     ADD_FAILURE() << "a shutdown polkit would ask a password for was taken as done";
   } catch (const RunTimeError& error) {
-    EXPECT_NE(error.message().find("Interactive authentication required"), std::string::npos)
+    EXPECT_EQ(error.number(), 440);
+    EXPECT_NE(error.message().find("systemd"), std::string::npos) << error.message();
+    EXPECT_NE(error.message().find("пароль администратора"), std::string::npos)
         << error.message();
   }
   const std::string trail = testing::internal::GetCapturedStderr();
