@@ -243,8 +243,7 @@ TEST_F(ShutdownWherePolkitAsks, NoJobIsAskedOfSystemdAndTheUserIsToldWhy) {
   } catch (const RunTimeError& error) {
     EXPECT_EQ(error.number(), 440);
     EXPECT_NE(error.message().find("systemd"), std::string::npos) << error.message();
-    EXPECT_NE(error.message().find("пароль администратора"), std::string::npos)
-        << error.message();
+    EXPECT_NE(error.message().find("пароль администратора"), std::string::npos) << error.message();
   }
   const std::string trail = testing::internal::GetCapturedStderr();
   EXPECT_NE(trail.find("administrator's password"), std::string::npos) << trail;
