@@ -219,7 +219,9 @@ struct RunResult {
   Ms readyMs;  // from OK to the file's paused stream at the sound server
 };
 
-std::string msText(const Ms& ms) { return ms ? std::to_string(*ms) : "-"; }
+std::string msText(const Ms& ms) {
+  return ms ? std::to_string(*ms) : "-";
+}
 
 Ms msFrom(const std::string& word) {
   if (word == "-") return std::nullopt;
@@ -397,10 +399,10 @@ RunResult inChild(const std::string& file, const std::string& device, Run kind, 
     throw std::runtime_error("alarm run failed: " + (text.empty() ? "no result" : text.substr(6)));
   }
   std::istringstream in(text);
-  std::string file, tone, plays, ready;
-  in >> file >> tone >> plays >> ready;
+  std::string fileText, tone, plays, ready;
+  in >> fileText >> tone >> plays >> ready;
   if (!in) throw std::runtime_error("alarm run failed: unreadable result: " + text);
-  return {msFrom(file), msFrom(tone), msFrom(plays), msFrom(ready)};
+  return {msFrom(fileText), msFrom(tone), msFrom(plays), msFrom(ready)};
 }
 
 struct Format {
@@ -426,8 +428,8 @@ void oneRun(Format& f, int run, const std::string& device) {
   std::cout << "alarm " << f.name << " run " << run << ", made ready in the minute before: "
             << "a paused stream " << msText(ready.readyMs)
             << " ms after OK; the ten play commands returned " << msText(ready.playsMs)
-            << " ms, file's sound " << msText(ready.fileMs) << " ms, tone "
-            << msText(ready.toneMs) << " ms after the tick\n";
+            << " ms, file's sound " << msText(ready.fileMs) << " ms, tone " << msText(ready.toneMs)
+            << " ms after the tick\n";
   if (!ready.fileMs) throw std::runtime_error("the " + f.name + " file's sound never came");
   f.readyMs.push_back(*ready.fileMs);
   if (ready.readyMs) f.madeReadyMs.push_back(*ready.readyMs);
