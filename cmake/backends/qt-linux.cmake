@@ -4,6 +4,8 @@
 find_package(Qt6 REQUIRED COMPONENTS Core Widgets DBus)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(GST REQUIRED IMPORTED_TARGET gstreamer-1.0 gstreamer-audio-1.0 gstreamer-video-1.0)
+# logind's inhibitor lock, asked for on the window thread.
+pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 
 set(OTBOY_BACKEND_SOURCE_DIRS platform/qt platform/linux)
 set(OTBOY_BACKEND_TOOLKIT otboy_qt_toolkit)

@@ -19,5 +19,5 @@ add_library(otboy_linux_system_bus STATIC
   ${_dir}/management_monikers.cpp
 )
 target_link_libraries(otboy_linux_system_bus PUBLIC otboy_runtime otboy_linux_helpers Qt6::Core
-                      Qt6::DBus)
+                      Qt6::DBus PRIVATE PkgConfig::SYSTEMD)
 unset(_dir)

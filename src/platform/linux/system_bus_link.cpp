@@ -180,10 +180,16 @@ SystemBusLink::SystemBusLink(ServiceWait wait)
       }
     };
   }
+}
+
+void SystemBusLink::startThread() {
+  if (started_) return;
+  started_ = true;
   std::thread([shared = shared_] { shared->run(); }).detach();
 }
 
 SystemBusLink::~SystemBusLink() {
+  if (!started_) return;
   std::unique_lock lock(shared_->mutex);
   shared_->stopping = true;
   shared_->wake.notify_all();
@@ -196,6 +202,7 @@ std::shared_ptr<PendingBusCall> SystemBusLink::start(const QDBusMessage& message
   state->message = message;
   state->bound = shared_->silent ? std::min(bound, kSilentBusBound) : bound;
   state->deadline = Clock::now() + state->bound;
+  startThread();
   {
     std::lock_guard lock(shared_->mutex);
     shared_->jobs.emplace_back([shared = shared_, state] { shared->call(*state); });
@@ -227,6 +234,14 @@ QDBusMessage SystemBusLink::call(const QDBusMessage& message, std::chrono::milli
   return finish(start(message, bound));
 }
 
+bool SystemBusLink::silent() const {
+  return shared_->silent;
+}
+
+void SystemBusLink::setSilent(bool silent) {
+  shared_->silent = silent;
+}
+
 bool SystemBusLink::property(const QString& service, const QString& path, const QString& interface,
                              const QString& name, QVariant& value,
                              std::chrono::milliseconds bound) {
@@ -240,6 +255,7 @@ bool SystemBusLink::property(const QString& service, const QString& path, const 
 }
 
 void SystemBusLink::post(std::function<void(QDBusConnection* connection)> job) {
+  startThread();
   {
     std::lock_guard lock(shared_->mutex);
     shared_->jobs.emplace_back([shared = shared_, job = std::move(job)] {

@@ -60,11 +60,22 @@ class SystemBusLink {
   // whose slot Qt then runs there). Returns at once.
   void post(std::function<void(QDBusConnection* connection)> job);
 
+  // The wait it was given (a plain one when it was given none).
+  const ServiceWait& wait() const { return wait_; }
+  // Whether a call went unanswered and nothing has answered since; told by a
+  // service that calls the bus over a connection of its own, too.
+  bool silent() const;
+  void setSilent(bool silent);
+
   struct Shared;
 
  private:
+  // The bus thread comes with the first call: a program that never calls has none.
+  void startThread();
+
   std::shared_ptr<Shared> shared_;
   ServiceWait wait_;
+  bool started_ = false;
 };
 
 class PendingBusCall {
