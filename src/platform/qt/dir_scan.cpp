@@ -14,6 +14,8 @@
 #include <string>
 #include <utility>
 
+#include "runtime/utf8.h"
+
 namespace otboy::qt {
 
 namespace {
@@ -132,35 +134,15 @@ int compareFolded(const QString& a, const QString& b) {
 // decodes to a text that encodes to the same bytes again.
 bool isPlainUtf8(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return false;
-  const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* const end = at + bytes.size();
-  while (at != end) {
-    const unsigned char lead = *at;
-    if (lead < 0x80) {
-      ++at;
+  while (!bytes.empty()) {
+    if (static_cast<unsigned char>(bytes.front()) < 0x80) {
+      bytes.remove_prefix(1);
       continue;
     }
-    int more;
-    unsigned char low = 0x80, high = 0xBF;  // the bounds of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      more = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      more = 2;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      more = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (end - at <= more) return false;
-    if (at[1] < low || at[1] > high) return false;
-    for (int i = 2; i <= more; ++i) {
-      if (at[i] < 0x80 || at[i] > 0xBF) return false;
-    }
-    at += more + 1;
+    char32_t character = 0;
+    const size_t length = utf8Sequence(bytes, character);
+    if (length == 0) return false;
+    bytes.remove_prefix(length);
   }
   return true;
 }
