@@ -459,15 +459,19 @@ void addRows(const std::vector<Format>& formats) {
   const double wav = summarize(formats.front().readyMs).median;
   for (const Format& f : formats) {
     const auto ready = summarize(f.readyMs);
+    // What the file's own encoding puts in front of its sound is no player's.
     std::string goal = "<= 50 ms";
-    bool met = ready.count > 0 && ready.median <= 50;
+    if (f.leadInMs > 0) {
+      char lead[64];
+      std::snprintf(lead, sizeof lead, " beyond its own lead-in of %.0f ms", f.leadInMs);
+      goal += lead;
+    }
+    bool met = ready.count > 0 && ready.median - f.leadInMs <= 50;
     if (&f != &formats.front()) {
-      // What the file's own encoding puts in front of its sound is no player's.
       const double over = ready.median - f.leadInMs - wav;
-      char against[120];
-      std::snprintf(against, sizeof against,
-                    ", <= %s + %.0f ms beyond its own lead-in of %.0f ms (now %+.1f ms)",
-                    formats.front().name.c_str(), kOverWavMs, f.leadInMs, over);
+      char against[80];
+      std::snprintf(against, sizeof against, ", <= %s + %.0f ms (now %+.1f ms)",
+                    formats.front().name.c_str(), kOverWavMs, over);
       goal += against;
       met = met && over <= kOverWavMs;
     }

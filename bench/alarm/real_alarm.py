@@ -902,8 +902,10 @@ def main():
         wav = [r["ms"] for r in samples.get("WAV", [])]
         for fmt in formats:
             ms = [r["ms"] for r in samples[fmt]]
-            goal = "<= 50 ms"
-            met = bool(ms) and not failures[fmt] and median(ms) <= 50
+            # What the file's own encoding puts in front of its sound is no player's.
+            lead = leads.get(fmt, 0.0)
+            goal = f"<= 50 ms beyond its own lead-in of {lead:.0f} ms" if lead else "<= 50 ms"
+            met = bool(ms) and not failures[fmt] and median(ms) - lead <= 50
             # A latency may be negative (the sound can reach the sink before the X server
             # sees the window mapped), and a few ms are noise: differences, never ratios.
             if fmt == "WAV":
@@ -911,10 +913,8 @@ def main():
                 goal += ", <= a bare playbin"
                 met = met and bool(floors[fmt]) and median(ms) <= median(floors[fmt])
             elif wav:
-                lead = leads.get(fmt, 0.0)
                 over = median(ms) - lead - median(wav) if ms else float("inf")
-                goal += (f", <= WAV + {OVER_WAV_MS:.0f} ms beyond its own lead-in of "
-                         f"{lead:.0f} ms (now {over:+.1f} ms)")
+                goal += f", <= WAV + {OVER_WAV_MS:.0f} ms (now {over:+.1f} ms)"
                 met = met and over <= OVER_WAV_MS
             value = text(ms) + (f" ({len(failures[fmt])} failed)" if failures[fmt] else "")
             label = f"{fmt}, one organ note" if fmt == "MID" else fmt
