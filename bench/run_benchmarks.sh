@@ -62,12 +62,16 @@ if ((smoke)); then
   alarm_runs=1
   play_runs=2
   real_alarm_args=(--runs 1)
+  media_window_args=(--entries 1000 --rounds 1)
+  pipewire_alarm_args=(--runs 1)
 else
   # An even number of CPU rounds: which program is clicked first alternates.
   process_args=(--rounds 15 --cpu-rounds 4 --cpu-seconds 60 --settle-seconds 1)
   alarm_runs=5
   play_runs=15
   real_alarm_args=(--runs 5 --cold)
+  media_window_args=(--entries 100000 --rounds 5)
+  pipewire_alarm_args=(--runs 3)
 fi
 
 # The alarm files, as users' files of each kind are written (bench/alarm/alarm_files.py):
@@ -100,7 +104,8 @@ for format in ${alarm_formats//,/ }; do
   harness_files+=(--file "$format=$work/alarm.$format")
 done
 OTBOY_BENCH_RESULTS="$work/harness.tsv" "$bin/otboy_alarm_latency" "${harness_files[@]}" \
-  --runs "$alarm_runs" --device "${OTBOY_SOUND_MONITOR:-testsink.monitor}" >>"$details"
+  --runs "$alarm_runs" --device "${OTBOY_SOUND_MONITOR:-testsink.monitor}" \
+  --lead-in "$work/lead-in.tsv" >>"$details"
 # Its windows are doubles: say so beside the real program's rows.
 sed 's/^alarm latency, /alarm latency, in-memory harness, /' "$work/harness.tsv" >>"$OTBOY_BENCH_RESULTS"
 
@@ -111,8 +116,18 @@ mkdir "$work/real-alarm"
   --display $((display + 1)) --formats "$alarm_formats" --work "$work/real-alarm" \
   --details "$details" "${real_alarm_args[@]}" >&2
 
+step "alarm latency of the real program on PipeWire ($alarm_formats; displays :$((display + 1)) to :$((display + 5)))"
+mkdir "$work/real-alarm-pipewire"
+/usr/bin/python3 "$here/alarm/real_alarm.py" --otboy "$build/src/app/otboy" \
+  --watch "$bin/otboy_window_watch" --playbin "$bin/otboy_bench_playbin" --floor "$bin/otboy_bench_floor" \
+  --display $((display + 1)) --formats "$alarm_formats" --work "$work/real-alarm-pipewire" \
+  --details "$details" --sound pipewire --memory-rounds 0 "${pipewire_alarm_args[@]}" >&2
+
 step "ten play commands against one"
 "$bin/otboy_play_commands" "$work/alarm.WAV" "$work/alarm.MP3" --runs "$play_runs" >>"$details"
+
+step "the real media window on a big folder (DISPLAY $DISPLAY)"
+"$bin/otboy_media_window_bench" --program "$build/src/app/otboy" "${media_window_args[@]}" >>"$details"
 
 step "file list fill (Google Benchmark)"
 "$bin/otboy_file_list_bench" --benchmark_color=false >>"$details"

@@ -14,9 +14,14 @@ one note of a named instrument whose sound sets in at once (MIDI_INSTRUMENT).
 import os
 import subprocess
 import sys
+import tempfile
+
+import numpy as np
 
 FILE_HZ = 440
 FILE_S = 2.0
+# The least amplitude of 440 Hz that counts as each file's sound.
+PRESENT = {"WAV": 0.05, "MP3": 0.05, "WMA": 0.05, "MID": 0.01, "AVI": 0.05}
 FORMATS = ("WAV", "MP3", "WMA", "MID", "AVI")
 
 # General MIDI program 17 (16 counted from 0): its pipes speak at once and hold
@@ -76,13 +81,65 @@ def make_file(fmt, path):
         raise RuntimeError(f"no {fmt} file made")
 
 
+RATE = 48000
+
+
+def amplitudes(x, hz, size=480, hop=48):
+    """The amplitude of `hz` in Hann windows of `size` samples, `hop` apart."""
+    if x.size < size:
+        return np.zeros(0)
+    frames = np.lib.stride_tricks.sliding_window_view(x, size)[::hop]
+    window = np.hanning(size)
+    n = np.arange(size)
+    kernel = (window * np.exp(-2j * np.pi * hz * n / RATE)).astype(np.complex64)
+    return np.abs(frames @ kernel) / (window.sum() / 2)
+
+
+def onset_s(path, present_at, hz=FILE_HZ):
+    """When the file's own sound sets in, decoded offline by GStreamer as the
+    program's playback decodes it: the centre of the first 10 ms window holding
+    half the sine's steady level, in seconds from the file's start."""
+    with tempfile.NamedTemporaryFile(suffix=".f32") as raw:
+        _run(["gst-launch-1.0", "-q", "filesrc", f"location={path}", "!", "decodebin", "!",
+              "audioconvert", "!", "audioresample", "!",
+              f"audio/x-raw,format=F32LE,channels=1,rate={RATE}", "!", "filesink",
+              f"location={raw.name}"])
+        x = np.fromfile(raw.name, dtype=np.float32)
+    size, hop = 480, 48
+    a = amplitudes(x, hz, size, hop)
+    present = np.flatnonzero(a >= present_at)
+    if present.size == 0:
+        raise RuntimeError(f"{path}: no sound at {hz} Hz when decoded")
+    start = int(present[0])
+    steady = float(np.median(a[start:start + 100]))
+    onset = start + int(np.argmax(a[start:] >= steady / 2))
+    while onset > 0 and a[onset - 1] >= steady / 2:
+        onset -= 1
+    return (onset * hop + size / 2) / RATE
+
+
+def lead_ins_ms(paths, present):
+    """Each file's lead-in before its sound, beyond the WAV file's: what its own
+    encoding puts in front (a WMA encoder's delay), which no player can skip.
+    `paths` and `present` (the amplitude that counts as sound) by format."""
+    onsets = {fmt: onset_s(path, present[fmt]) for fmt, path in paths.items()}
+    wav = onsets.get("WAV", 0.0)
+    return {fmt: max(0.0, (onset - wav) * 1000.0) for fmt, onset in onsets.items()}
+
+
 def main():
     if len(sys.argv) not in (2, 3):
         sys.stderr.write(__doc__)
         return 2
     formats = sys.argv[2].split(",") if len(sys.argv) == 3 else FORMATS
-    for fmt in formats:
-        make_file(fmt, os.path.join(sys.argv[1], "alarm." + fmt))
+    paths = {fmt: os.path.join(sys.argv[1], "alarm." + fmt) for fmt in formats}
+    for fmt, path in paths.items():
+        make_file(fmt, path)
+    # Beside them, each one's lead-in (DIR/lead-in.tsv: format, ms).
+    leads = lead_ins_ms(paths, {fmt: PRESENT.get(fmt, 0.05) for fmt in formats})
+    with open(os.path.join(sys.argv[1], "lead-in.tsv"), "w") as out:
+        for fmt, ms in leads.items():
+            out.write(f"{fmt}\t{ms:.2f}\n")
     return 0
 
 

@@ -17,7 +17,7 @@
 // frequency even where they overlap.
 //
 // Usage: otboy_alarm_latency --file WAV=FILE [--file FORMAT=FILE ...] [--runs N]
-//                            [--device SOURCE]
+//                            [--device SOURCE] [--lead-in FILE]
 // The first file is the one the others are judged against (a WAV file).
 #include <fcntl.h>
 #include <gst/gst.h>
@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <numbers>
@@ -407,6 +408,7 @@ RunResult inChild(const std::string& file, const std::string& device, Run kind, 
 
 struct Format {
   std::string name, file;
+  double leadInMs = 0;  // the file's own, before its sound, beyond the WAV file's
   std::vector<double> readyMs, notReadyMs, floorMs, madeReadyMs, toneMs;
 
   double present() const { return name == "MID" ? kPresentMidi : kPresent; }
@@ -457,14 +459,21 @@ void addRows(const std::vector<Format>& formats) {
   const double wav = summarize(formats.front().readyMs).median;
   for (const Format& f : formats) {
     const auto ready = summarize(f.readyMs);
+    // What the file's own encoding puts in front of its sound is no player's.
     std::string goal = "<= 50 ms";
-    bool met = ready.count > 0 && ready.median <= 50;
+    if (f.leadInMs > 0) {
+      char lead[64];
+      std::snprintf(lead, sizeof lead, " beyond its own lead-in of %.0f ms", f.leadInMs);
+      goal += lead;
+    }
+    bool met = ready.count > 0 && ready.median - f.leadInMs <= 50;
     if (&f != &formats.front()) {
+      const double over = ready.median - f.leadInMs - wav;
       char against[80];
       std::snprintf(against, sizeof against, ", <= %s + %.0f ms (now %+.1f ms)",
-                    formats.front().name.c_str(), kOverWavMs, ready.median - wav);
+                    formats.front().name.c_str(), kOverWavMs, over);
       goal += against;
-      met = met && ready.median <= wav + kOverWavMs;
+      met = met && over <= kOverWavMs;
     }
     // The floor is GStreamer's own least on this machine now, shown for scale.
     addRow("alarm latency, " + f.label() + ", made ready in the minute before (ms, tick to sound)",
@@ -482,6 +491,7 @@ void addRows(const std::vector<Format>& formats) {
 int main(int argc, char** argv) {
   std::vector<Format> formats;
   std::string device = "testsink.monitor";
+  std::string leadIns;
   int runs = 5;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string arg = argv[i], value = argv[i + 1];
@@ -491,11 +501,24 @@ int main(int argc, char** argv) {
       runs = std::stoi(value);
     } else if (arg == "--device") {
       device = value;
+    } else if (arg == "--lead-in") {
+      leadIns = value;
+    }
+  }
+  // Each file's lead-in, decoded offline (bench/alarm/alarm_files.py): format, ms.
+  if (!leadIns.empty()) {
+    std::ifstream in(leadIns);
+    std::string name;
+    double ms = 0;
+    while (in >> name >> ms) {
+      for (Format& f : formats) {
+        if (f.name == name) f.leadInMs = ms;
+      }
     }
   }
   if (formats.empty()) {
     std::cerr << "usage: otboy_alarm_latency --file WAV=FILE [--file FORMAT=FILE ...] [--runs N] "
-                 "[--device SOURCE]\n";
+                 "[--device SOURCE] [--lead-in FILE]\n";
     return 2;
   }
   try {

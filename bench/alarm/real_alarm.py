@@ -78,14 +78,17 @@ from display import Display  # noqa: E402
 from program import Program  # noqa: E402
 
 sys.path.insert(0, HERE)
-from alarm_files import FILE_HZ, FILE_S, MIDI_INSTRUMENT, make_file  # noqa: E402
+from alarm_files import (FILE_HZ, FILE_S, MIDI_INSTRUMENT, RATE, amplitudes,  # noqa: E402
+                         lead_ins_ms, make_file)
 
-RATE = 48000
 OK_GAP_S = 2.5  # between the OK clicks of two stacks
 TICK_S = 15.0  # the main window's timer
 LATE_S = 25.0  # how long after its tick a file's sound is waited for
 OVER_WAV_MS = 15.0  # how much longer than WAV another format may take to sound
+TONE_S = 5.0  # the tone after the file
+AFTER_ALARM_S = 20.0  # when the memory after the alarm is taken, from the tone's end
 SMOKE = os.environ.get("OTBOY_BENCH_SMOKE") == "1"
+ROW_MARK = ""  # after each row's figure: which sound server the stacks had
 
 # Each format's tolerance of its playback's length (a synthesised note may ring
 # on after its end) and the least amplitude of 440 Hz that counts as its sound.
@@ -140,6 +143,29 @@ class SoundServer:
             ["pactl", "info"], env=client, check_status=False).returncode == 0, 20, 0.05)
 
 
+class PipeWireServer:
+    """PipeWire with WirePlumber and pipewire-pulse and one null sink, the sound
+    stack of a GNOME desktop (tests/support/pipewire_server.sh), kept up until
+    stopped; the same attributes as SoundServer."""
+
+    def __init__(self, processes, folder):
+        os.makedirs(folder, exist_ok=True)
+        told = os.path.join(folder, "env")
+        script = os.path.join(HERE, "..", "..", "tests", "support", "pipewire_server.sh")
+        self.process = processes.start(
+            "pipewire", ["bash", script, "sh", "-c",
+                         f'env >"{told}.part" && mv "{told}.part" "{told}" && exec sleep infinity'],
+            env=dict(os.environ, TMPDIR=folder), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        wait_for("PipeWire and its null sink",
+                 lambda: os.path.exists(told) or self.process.poll() is not None, 30, 0.05)
+        check(os.path.exists(told), "PipeWire did not start")
+        with open(told, encoding="utf-8", errors="replace") as env_file:
+            env = dict(line.split("=", 1) for line in env_file.read().splitlines() if "=" in line)
+        self.env = {name: env[name] for name in ("PULSE_SERVER", "PULSE_CLIENTCONFIG")}
+        self.monitor = env.get("OTBOY_SOUND_MONITOR", "testsink.monitor")
+
+
 def sound_streams(sound):
     """(streams, of them corked) at a stack's sound server: the playbacks it holds,
     and of them those held paused, as a file made ready is; None if not answered."""
@@ -188,17 +214,6 @@ class Capture:
     def stop(self):
         self._processes.stop(self.process, grace=1)
         self._thread.join(2)
-
-
-def amplitudes(x, hz, size=480, hop=48):
-    """The amplitude of `hz` in Hann windows of `size` samples, `hop` apart."""
-    if x.size < size:
-        return np.zeros(0)
-    frames = np.lib.stride_tricks.sliding_window_view(x, size)[::hop]
-    window = np.hanning(size)
-    n = np.arange(size)
-    kernel = (window * np.exp(-2j * np.pi * hz * n / RATE)).astype(np.complex64)
-    return np.abs(frames @ kernel) / (window.sum() / 2)
 
 
 def playback(capture, since, present_at=0.05, hz=FILE_HZ):
@@ -252,11 +267,15 @@ def playback(capture, since, present_at=0.05, hz=FILE_HZ):
 
 
 def memory(pid):
-    """PSS and RSS in MiB, or None when the process is gone."""
+    """PSS, RSS and USS (the pages no other process shares) in MiB, or None when
+    the process is gone."""
     try:
         with open(f"/proc/{pid}/smaps_rollup", encoding="ascii") as rollup:
             fields = dict(line.split(":", 1) for line in rollup if ":" in line)
-        return {name: int(fields[name].split()[0]) / 1024 for name in ("Pss", "Rss")}
+        kb = {name: int(fields[name].split()[0]) for name in
+              ("Pss", "Rss", "Private_Clean", "Private_Dirty")}
+        return {"Pss": kb["Pss"] / 1024, "Rss": kb["Rss"] / 1024,
+                "Uss": (kb["Private_Clean"] + kb["Private_Dirty"]) / 1024}
     except (OSError, KeyError, ValueError):
         return None
 
@@ -299,7 +318,8 @@ class Stack:
         self.dir = os.path.join(work, fmt.lower())
         os.makedirs(self.dir)
         self.display = Display(processes, self.dir, number=number)
-        self.sound = SoundServer(processes, os.path.join(self.dir, "sound"))
+        server = PipeWireServer if args.sound == "pipewire" else SoundServer
+        self.sound = server(processes, os.path.join(self.dir, "sound"))
         self.home = os.path.join(self.dir, "home")
         self.warm_cache = os.path.join(self.dir, "cache")
         self.folder = os.path.join(self.home, "Музыка")
@@ -332,9 +352,10 @@ class Stack:
         self.cache = self.warm_cache
         run(["gst-inspect-1.0", "playbin"], env=self.gst_env(self.cache), timeout=120)
 
-    def prepare(self, capture=True):
+    def prepare(self, capture=True, tried=False):
         """Starts otboy, chooses the file through the media window and COPI; with
-        `capture`, records the sink's monitor from then on."""
+        `capture`, records the sink's monitor from then on; with `tried`, PLAY and
+        STOP before COPI, as a user tries the file (README, step 3)."""
         home = self.home
         self.program = Program(self.processes, self.display, self.args.otboy, home,
                                os.path.join(self.dir, "run"), self.program_env())
@@ -344,7 +365,19 @@ class Stack:
         media = open_media_by_alarm_option(self, main)
         self.app.open_folder(media, self.folder)
         self.app.choose_file(media, self.folder, self.name)
+        if tried:
+            self.app.click(media, "PLAY")
+            wait_for("the file playing at the sound server", lambda: (lambda st: st is not None and
+                     st[0] > st[1])(sound_streams(self.sound)), 20, 0.05)
+            self.app.click(media, "STOP")
+            wait_for("the file stopped at the sound server", lambda: (lambda st: st is not None and
+                     st[0] == st[1])(sound_streams(self.sound)), 20, 0.05)
         self.main = copi(self, media)
+        if tried:
+            # Once the media window has gone, the tried file holds nothing at the
+            # sound server: what is made ready later is the alarm's readiness alone.
+            wait_for("the tried file's stream gone from the sound server",
+                     lambda: sound_streams(self.sound) == (0, 0), 20, 0.05)
         if capture:
             self.capture = Capture(self.processes, self.sound)
 
@@ -465,10 +498,11 @@ def next_arming(t):
 
 def start_otboy(stack):
     """otboy alone on its display, the stack's file chosen through the media
-    window and COPI; nothing records the sink, so no page of libpulse is shared."""
+    window, tried with PLAY and STOP, and COPI, as users do; nothing records the
+    sink, so no page of libpulse is shared."""
     began = time.monotonic()
     stack.cache = stack.warm_cache
-    stack.prepare(capture=False)
+    stack.prepare(capture=False, tried=True)
     stack.setup_s = time.monotonic() - began
 
 
@@ -587,7 +621,7 @@ def armed_memory(stacks, floor, rounds, across_rounds, settle, details):
 
     def note(stack, number, what, values):
         details.write(f"memory round {number} {stack.fmt}, {what}: PSS {values['Pss']:.2f} MiB, "
-                      f"RSS {values['Rss']:.2f} MiB\n")
+                      f"RSS {values['Rss']:.2f} MiB, USS {values['Uss']:.2f} MiB\n")
 
     def filler(kind, stack, number):
         began = time.monotonic()
@@ -724,6 +758,11 @@ def one_round(stacks, details, label):
         # A file that comes late is still timed and heard whole, up to LATE_S after its tick.
         while time.monotonic() < last_tick + LATE_S and not all(heard_whole(s) for s in armed):
             time.sleep(0.5)
+        # What the alarm built is given back once it is over: the memory 20 s after
+        # the tone (which starts at the latest a second after the tick).
+        time.sleep(max(0.0, last_tick + 1.0 + TONE_S + AFTER_ALARM_S - time.monotonic()))
+        for stack in armed:
+            stack.after_alarm = memory(stack.program.process.pid) if stack.program else None
     for stack in armed:
         ready = (f"made ready {stack.ready_after:.2f} s after OK" if stack.ready_after is not None
                  else "no paused stream at the sound server before the tick")
@@ -745,7 +784,8 @@ def one_round(stacks, details, label):
         details.write(f"{label} {stack.fmt}: tick {tick - stack.clicked:.3f} s after OK, file's "
                       f"sound {latency:.1f} ms after the tick; spans {spans}, gaps {gaps}\n")
         results[stack.fmt] = {"ms": latency, "spans": seen["spans"], "gaps": seen["gaps"],
-                              "ready": stack.ready_after}
+                              "ready": stack.ready_after,
+                              "after": getattr(stack, "after_alarm", None)}
     for stack in stacks:
         stack.finish()
     details.flush()
@@ -769,8 +809,8 @@ def median(values):
     return v[n // 2] if n % 2 else (v[n // 2 - 1] + v[n // 2]) / 2
 
 
-def add_row(*cells):
-    line = "\t".join(cells) + "\n"
+def add_row(figure, *cells):
+    line = "\t".join((figure + ROW_MARK,) + cells) + "\n"
     path = os.environ.get("OTBOY_BENCH_RESULTS")
     if not path:
         sys.stdout.write(line)
@@ -797,11 +837,16 @@ def main():
     parser.add_argument("--cold", action="store_true")
     parser.add_argument("--details", default="/dev/stdout")
     parser.add_argument("--profile", metavar="DIR")
-    parser.add_argument("--memory-rounds", type=int, default=3)
+    parser.add_argument("--sound", choices=("pulseaudio", "pipewire"), default="pulseaudio",
+                        help="each stack's sound server: PulseAudio, or PipeWire with "
+                             "WirePlumber and pipewire-pulse (rows marked [PipeWire])")
+    parser.add_argument("--memory-rounds", type=int, default=3, help="0: no memory rows")
     parser.add_argument("--ready-rounds", type=int, default=1,
                         help="of the memory rounds, those that also take the last minute, "
                              "the file ready (each waits for a minute's start)")
     args = parser.parse_args()
+    global ROW_MARK
+    ROW_MARK = " [PipeWire]" if args.sound == "pipewire" else ""
     if args.profile:
         os.makedirs(args.profile, exist_ok=True)
     formats = args.formats.split(",")
@@ -819,6 +864,12 @@ def main():
         log(f"alarm stacks on displays {', '.join(s.display.name for s in stacks)}")
         if "MID" in formats:
             details.write(f"the MIDI file: one A4 (440 Hz) of {MIDI_INSTRUMENT}, held 2 s\n")
+        # Each file's own lead-in before its sound (a WMA encoder's delay), decoded
+        # offline: what no player can take away is not the program's.
+        leads = lead_ins_ms({s.fmt: s.path for s in stacks},
+                            {fmt: FORMATS[fmt][1] for fmt in formats})
+        details.write("lead-in of each file, decoded offline, beyond the WAV file's: " +
+                      ", ".join(f"{fmt} {ms:.1f} ms" for fmt, ms in leads.items()) + "\n")
         samples = {fmt: [] for fmt in formats}
         floors = {fmt: [] for fmt in formats}
         cold, cold_floor, failures = {}, {}, {fmt: [] for fmt in formats}
@@ -851,8 +902,10 @@ def main():
         wav = [r["ms"] for r in samples.get("WAV", [])]
         for fmt in formats:
             ms = [r["ms"] for r in samples[fmt]]
-            goal = "<= 50 ms"
-            met = bool(ms) and not failures[fmt] and median(ms) <= 50
+            # What the file's own encoding puts in front of its sound is no player's.
+            lead = leads.get(fmt, 0.0)
+            goal = f"<= 50 ms beyond its own lead-in of {lead:.0f} ms" if lead else "<= 50 ms"
+            met = bool(ms) and not failures[fmt] and median(ms) - lead <= 50
             # A latency may be negative (the sound can reach the sink before the X server
             # sees the window mapped), and a few ms are noise: differences, never ratios.
             if fmt == "WAV":
@@ -860,7 +913,7 @@ def main():
                 goal += ", <= a bare playbin"
                 met = met and bool(floors[fmt]) and median(ms) <= median(floors[fmt])
             elif wav:
-                over = median(ms) - median(wav) if ms else float("inf")
+                over = median(ms) - lead - median(wav) if ms else float("inf")
                 goal += f", <= WAV + {OVER_WAV_MS:.0f} ms (now {over:+.1f} ms)"
                 met = met and over <= OVER_WAV_MS
             value = text(ms) + (f" ({len(failures[fmt])} failed)" if failures[fmt] else "")
@@ -902,20 +955,21 @@ def main():
         # is ready; in its last minute the file is, and what that costs is shown
         # beside it.
         # A smoke run checks that the step runs, on the first format alone.
-        memory_taken = armed_memory(stacks[:1] if SMOKE else stacks, args.floor,
-                                    1 if SMOKE else args.memory_rounds,
-                                    1 if SMOKE else min(args.ready_rounds, args.memory_rounds),
-                                    0.5 if SMOKE else 1.0, details)
+        memory_taken = {} if args.memory_rounds <= 0 else armed_memory(
+            stacks[:1] if SMOKE else stacks, args.floor, 1 if SMOKE else args.memory_rounds,
+            1 if SMOKE else min(args.ready_rounds, args.memory_rounds), 0.5 if SMOKE else 1.0,
+            details)
         for fmt in formats:
             if fmt not in memory_taken:
                 continue
             taken_here = memory_taken[fmt]
-            for name, goal in (("PSS", 1.15), ("RSS", 1.08)):
+            # Tried with PLAY and STOP before COPI, as users do.
+            for name, goal in (("PSS", 1.15), ("RSS", 1.10), ("USS", 1.30)):
                 key = name.capitalize()
                 theirs = [b[key] for b in taken_here["floor"]]
                 before = [a[key] for a in taken_here["before"]]
                 ratios = [a / b for a, b in zip(before, theirs)]
-                add_row(f"  armed with the {fmt} file, two minutes before its time, alone: "
+                add_row(f"  armed with the {fmt} file (tried), two minutes before its time, alone: "
                         f"{name} (MiB)", text(before, 2), text(theirs, 2),
                         text(ratios, 2) + "x" if ratios else "-", f"<= {goal:.2f}x floor",
                         verdict(bool(ratios) and median(ratios) <= goal))
@@ -927,6 +981,14 @@ def main():
                         f"two minutes before)", value, text(theirs, 2),
                         text(ratios, 2) + "x" if ratios else "-", "- (the cost of being ready)",
                         "-")
+        for fmt in formats if memory_taken else []:
+            after = [r["after"]["Uss"] for r in samples[fmt] if r.get("after")]
+            armed_uss = [a["Uss"] for a in memory_taken.get(fmt, {}).get("before", [])]
+            over = median(after) - median(armed_uss) if after and armed_uss else None
+            add_row(f"  {fmt}: {AFTER_ALARM_S:.0f} s after the alarm's tone, USS (MiB; floor: "
+                    f"armed with the file)", text(after, 2), text(armed_uss, 2),
+                    f"{over:+.2f} MiB" if over is not None else "-", "<= armed + 1 MiB",
+                    verdict(over is not None and over <= 1.0))
         for fmt in formats:
             if fmt in cold:
                 value = cold[fmt] if isinstance(cold[fmt], str) else f"{cold[fmt]:.1f}"

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "platform/qt/memory_return.h"
 #include "platform/qt/widgets.h"
 
 namespace otboy::qt {
@@ -65,26 +66,28 @@ FolderRowsModel::FolderRowsModel(QIcon open, QIcon closed, QObject* parent)
     : QAbstractListModel(parent), open_(std::move(open)), closed_(std::move(closed)) {}
 
 void FolderRowsModel::setRows(const QByteArray& path, std::vector<Entry> subfolders) {
+  const bool wasBig = subfolders_.size() >= kListWorthReturning;
   beginResetModel();
   path_ = path;
   ancestors_.clear();
-  ancestors_.push_back({QByteArrayLiteral("/"), QStringLiteral("/")});
+  ancestors_.push_back({QStringLiteral("/"), QByteArrayLiteral("/")});
   QByteArray folder = QByteArrayLiteral("/");
   for (const QByteArray& part : path.split('/')) {
     if (part.isEmpty()) continue;
     folder = joinPath(folder, part);
-    ancestors_.push_back({folder, shownName(part)});
+    ancestors_.push_back({shownName(part), folder});
   }
   subfolders_ = std::move(subfolders);
   endResetModel();
+  if (wasBig) returnFreeMemorySoon();
 }
 
 QByteArray FolderRowsModel::pathOf(int row) const {
   if (row < 0) return {};
   const auto at = static_cast<size_t>(row);
-  if (at < ancestors_.size()) return ancestors_[at].name;
+  if (at < ancestors_.size()) return ancestors_[at].bytes;
   if (at - ancestors_.size() < subfolders_.size()) {
-    return joinPath(path_, subfolders_[at - ancestors_.size()].name);
+    return joinPath(path_, subfolders_[at - ancestors_.size()].name());
   }
   return {};
 }

@@ -32,7 +32,7 @@ class FolderRowsModel final : public QAbstractListModel {
 
  private:
   QByteArray path_;
-  std::vector<Entry> ancestors_;  // "/" first; each name's bytes is its whole path
+  std::vector<Entry> ancestors_;  // "/" first; each one's bytes are its whole path
   std::vector<Entry> subfolders_;
   QIcon open_;
   QIcon closed_;

@@ -12,11 +12,17 @@ namespace otboy::qt {
 
 enum class EntryKind { Folder, File };
 
-// A folder entry: its name's bytes as the file system holds them (which need
-// not be valid in any encoding) and the same name decoded for the eye.
+// A folder entry: its name decoded for the eye and, when that text does not
+// give the name's bytes back (bytes that are not valid in the encoding), the
+// bytes as the file system holds them. Most names keep one copy only: a folder
+// of a hundred thousand costs half as much.
 struct Entry {
-  QByteArray name;
   QString shown;
+  QByteArray bytes;  // null: the shown text encodes to the name
+
+  // The name's bytes as the file system holds them.
+  QByteArray name() const;
+  static Entry of(std::string_view name);
 };
 
 // How a name's bytes are shown: decoded from the locale's encoding, with a

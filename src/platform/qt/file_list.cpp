@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <algorithm>
 
+#include "platform/qt/memory_return.h"
 #include "platform/qt/widgets.h"
 
 namespace otboy::qt {
@@ -72,9 +73,11 @@ std::vector<Entry> matchingFiles(const QByteArray& folder, const NamePattern& pa
 }
 
 void NameListModel::setEntries(std::vector<Entry> entries) {
+  const bool wasBig = entries_.size() >= kListWorthReturning;
   beginResetModel();
   entries_ = std::move(entries);
   endResetModel();
+  if (wasBig) returnFreeMemorySoon();
 }
 
 int NameListModel::rowCount(const QModelIndex& parent) const {
@@ -104,7 +107,7 @@ void FileListWidget::setPath(const QByteArray& path) {
 
 QByteArray FileListWidget::fileName() const {
   const QModelIndexList selected = selectionModel()->selectedIndexes();
-  return selected.isEmpty() ? QByteArray() : model_->entry(selected.first().row()).name;
+  return selected.isEmpty() ? QByteArray() : model_->entry(selected.first().row()).name();
 }
 
 void FileListWidget::keyPressEvent(QKeyEvent* event) {

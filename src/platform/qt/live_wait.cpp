@@ -99,14 +99,16 @@ ServiceWait makeLiveWait() {
     // timer then fires once), so the waiting handler's steps keep their order.
     const QEventLoop::ProcessEventsFlags flags =
         QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers;
+    // A wait that is done at its first look held nothing back: it wakes no one.
+    if (done()) return;
     HeldCloses closes;
     app->installEventFilter(&closes);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
+    do {
       QCoreApplication::processEvents(flags);
       // The one timer's work that may not wait: the window back on screen.
       QtWindow::lookAtOwedRestores();
       std::this_thread::sleep_for(kSlice);
-    }
+    } while (!done() && std::chrono::steady_clock::now() < deadline);
     app->removeEventFilter(&closes);
     closes.release();
     wakeForHeldInput();

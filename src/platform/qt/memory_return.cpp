@@ -12,6 +12,24 @@
 
 namespace otboy::qt {
 
+#if defined(__GLIBC__)
+namespace {
+bool trimAsked = false;
+}  // namespace
+#endif
+
+void returnFreeMemorySoon() {
+#if defined(__GLIBC__)
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || trimAsked) return;
+  trimAsked = true;
+  QTimer::singleShot(0, app, [] {
+    trimAsked = false;
+    malloc_trim(0);
+  });
+#endif
+}
+
 void returnFreeMemoryAfter(QObject* going) {
 #if defined(__GLIBC__)
   QCoreApplication* app = QCoreApplication::instance();

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -208,6 +211,63 @@ TEST_F(ListsTest, NamesThatAreNotUtf8KeepTheirBytesAndShowReplacementMarks) {
   dir.setPath(base.toStdString());
   dir.setPath(named.toStdString() + "/.");
   EXPECT_EQ(dir.path(), named.toStdString());
+}
+
+// Names whose shown text would not give their bytes back (a byte order mark,
+// an overlong form, a surrogate, a code point past U+10FFFF, a lone byte) beside
+// names that do: each row clicked gives the file's own bytes.
+TEST_F(ListsTest, EveryFileNameGivesBackItsOwnBytes) {
+  const std::vector<QByteArray> names = {
+      QByteArrayLiteral("\xEF\xBB\xBF"
+                        "bom.wav"),
+      QByteArrayLiteral("\xC0\xAF"
+                        "overlong.wav"),
+      QByteArrayLiteral("\xED\xA0\x80"
+                        "half.wav"),
+      QByteArrayLiteral("\xF4\x90\x80\x80"
+                        "far.wav"),
+      QByteArrayLiteral("lone \xFF.wav"),
+      QByteArrayLiteral("cut \xD0.wav"),
+      QByteArrayLiteral("\xD0\xB1\xD1\x83\xD0\xB4.wav"),
+      QByteArrayLiteral("\xF0\x9F\x98\x80.wav"),
+      QByteArrayLiteral("plain.wav"),
+  };
+  const QByteArray base = QFile::encodeName(root);
+  for (const QByteArray& name : names) {
+    const int fd = ::open((base + "/" + name).constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0) << name.toHex().toStdString();
+    ::close(fd);
+  }
+  toolkit::FileList& files = window->fileList("File1");
+  files.setPath(base.toStdString());
+  auto* view = widget<QListView>(*window, "File1");
+  ASSERT_EQ(view->model()->rowCount(), static_cast<int>(names.size()));
+  std::vector<QByteArray> given;
+  for (int row = 0; row < view->model()->rowCount(); ++row) {
+    const QModelIndex entry = view->model()->index(row, 0);
+    view->scrollTo(entry);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(entry).center());
+    given.push_back(QByteArray::fromStdString(files.fileName()));
+  }
+  std::vector<QByteArray> expected = names;
+  std::sort(expected.begin(), expected.end());
+  std::sort(given.begin(), given.end());
+  EXPECT_EQ(given, expected);
+}
+
+// Past the first letters, and in any letter case, in Latin and Cyrillic.
+TEST_F(ListsTest, NamesAlikeInTheirFirstLettersSortByTheRest) {
+  for (const char* name :
+       {"Track 10.mp3", "track 02.mp3", "TRACK 1.mp3", "Track 02b.mp3", "Запись 11.mp3",
+        "запись 012.mp3", "ЗАПИСЬ 1.mp3", "Trackless.mp3", "Track.mp3"}) {
+    touch(root + "/" + QString::fromUtf8(name));
+  }
+  toolkit::FileList& files = window->fileList("File1");
+  files.setPath(root.toStdString());
+  EXPECT_EQ(
+      rows(widget<QListView>(*window, "File1")),
+      (QStringList{"track 02.mp3", "Track 02b.mp3", "TRACK 1.mp3", "Track 10.mp3", "Track.mp3",
+                   "Trackless.mp3", "запись 012.mp3", "ЗАПИСЬ 1.mp3", "Запись 11.mp3"}));
 }
 
 TEST_F(ListsTest, TextBoxGivesBackTheBytesItWasGivenUntilTheUserEdits) {
