@@ -170,12 +170,19 @@ else
   cat "$work/lintian.log" >&2
   fail "lintian finds errors or warnings"
 fi
-# What lintian only mentions: the hardening of the release build.
-for tag in hardening-no-bindnow hardening-no-fortify-functions hardening-no-relro; do
-  if lintian -I --tags "$tag" "$deb" 2>/dev/null | grep -q "$tag"; then
-    fail "lintian: $tag"
-  fi
-done
+# What lintian only mentions: the hardening of a release build (a debug or sanitized build,
+# such as the test command's second run, is built without it on purpose).
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+if [[ " Release RelWithDebInfo MinSizeRel " == *" $(cached CMAKE_BUILD_TYPE) "* &&
+  "$(cached OTBOY_SANITIZE)" != ON && "$(cached OTBOY_FUZZ)" != ON ]]; then
+  for tag in hardening-no-bindnow hardening-no-fortify-functions hardening-no-relro; do
+    if lintian -I --tags "$tag" "$deb" 2>/dev/null | grep -q "$tag"; then
+      fail "lintian: $tag"
+    fi
+  done
+else
+  echo "hardening: not a release build, not judged"
+fi
 # The manual page says what the program does and where its trail goes.
 man1=$work/unpacked/usr/share/man/man1/otboy.1.gz
 if [[ -f $man1 ]]; then
