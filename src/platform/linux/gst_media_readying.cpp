@@ -27,8 +27,9 @@ void Worker::playAfresh(Playbacks::iterator at, const std::string& why) {
   std::lock_guard lock(shared_->mutex);
   shared_->known.insert(path);
   const auto awaited = shared_->sounds.find(path);
+  // Whatever the ready player's failure said, the word comes from the fresh play.
   if (awaited != shared_->sounds.end() &&
-      awaited->second.sound.state == PlaybackSound::State::Unknown) {
+      awaited->second.sound.state != PlaybackSound::State::Sounding) {
     awaited->second = Shared::Awaited{};
   }
   shared_->jobs.push_front(Job{Job::Kind::Command, Verb::Play, path});

@@ -156,8 +156,11 @@ void Worker::carryOut(const Job& job) {
   const int64_t from = playback->stopped() ? 0 : playback->position();
   const std::optional<bool> done = change(found, job.verb, &playing);
   if (!done) return;
-  if (!*done && tookOverReady) {
-    playAfresh(found, playback->takeError());
+  // What was ready may also fail during its start (its sound server gone): the
+  // same as failing to start, not the file's failure.
+  const GstPlayback::RunSoFar soFar = playback->soFar();
+  if (tookOverReady && (!*done || (soFar.ended && !soFar.error.empty()))) {
+    playAfresh(found, *done ? soFar.error : playback->takeError());
     return;
   }
   if (!*done) {
