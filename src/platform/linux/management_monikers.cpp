@@ -248,6 +248,9 @@ bool polkitWouldAsk(SystemBusLink& bus) {
   bool challenge = false;
   result.beginStructure();
   result >> authorized >> challenge;
+  // Ended even though the rest (polkit's details) is not read: the structure's reader is
+  // freed there.
+  result.endStructure();
   return !authorized && challenge;
 }
 
