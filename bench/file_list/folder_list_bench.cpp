@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/qt/qt_toolkit.h"
+#include "support/fixture_names.h"
 #include "support/results.h"
 
 namespace {
@@ -34,10 +35,7 @@ fs::path foldersOf(const fs::path& root, long count) {
   static const char* const words[] = {"Album", "Альбом", "disc", "Сборник"};
   std::mt19937 random(static_cast<unsigned>(count));
   for (long i = 0; i < count; ++i) {
-    char name[128];
-    std::snprintf(name, sizeof name, "%06x %s %ld", static_cast<unsigned>(random() & 0xffffff),
-                  words[i % 4], i);
-    fs::create_directory(folder / name);
+    fs::create_directory(folder / otboy::bench::unorderedName(random, words[i % 4], i));
   }
   return folder;
 }

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fixture_names.h"
 #include "support/results.h"
 
 namespace {
@@ -52,12 +53,9 @@ void fill(const fs::path& folder, long count) {
   static const char* const words[] = {"Album", "Альбом", "Song", "Песня"};
   std::mt19937 random(static_cast<unsigned>(count));
   for (long i = 0; i < count; ++i) {
-    char name[128];
-    std::snprintf(name, sizeof name, "%06x %s %ld", static_cast<unsigned>(random() & 0xffffff),
-                  words[i % 4], i);
+    const std::string name = otboy::bench::unorderedName(random, words[i % 4], i);
     fs::create_directory(folder / name);
-    const int fd =
-        ::open((folder / (std::string(name) + ".mp3")).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    const int fd = ::open((folder / (name + ".mp3")).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (fd < 0) throw std::runtime_error("cannot create files in " + folder.string());
     ::close(fd);
   }
